@@ -26,6 +26,9 @@ typedef struct
 	uint64_t dialog_mode;
 } ZelCrashReportRecord;
 extern ZelCrashReportRecord ZelCrashReport;
+/* The serial queue (labelled "ZelLogHistory") that alone changes the history and the crash text;
+ * made, with the history, by the first ZelLog call. */
+extern struct ZelQueue_s *ZelLogHistoryQueue;
 
 void ZelLog(const char *file, unsigned int line, const char *function, const char *format, ...)
 	__attribute__((format(printf, 4, 5)));
@@ -33,6 +36,9 @@ double ZelLogGetTime(void);
 double ZelLogGetElapsedTime(void);
 bool ZelIsDebugEnabled(void);
 void ZelLog_backtrace(void);
+/* The name ZelLog shows for a compiler-given function name: block bodies reduced to their
+ * enclosing function or method, "()" appended unless it ends with "]". The caller frees it. */
+char *ZelLog_cleanFunctionName(const char *function);
 
 #ifdef __cplusplus
 }

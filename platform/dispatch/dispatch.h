@@ -53,7 +53,9 @@ const char *ZelQueue_getLabel(ZelQueue queue);
 /* The label of the queue whose item is running on the calling thread, or "" when none. */
 const char *ZelQueue_getCurrentLabel(void);
 void ZelQueue_async(ZelQueue queue, void *context, ZelDispatchFunction function);
-/* Waits until the item has run. Calling it for the queue the caller is running on deadlocks, as
+/* Waits until the item has run. On a serial or global queue the item runs on the calling thread
+ * (on a serial queue once every item queued before it has run); on the main queue it runs where
+ * the main queue is drained. Calling it for the queue the caller is running on deadlocks, as
  * does a sync onto the main queue from the main thread outside of draining. */
 void ZelQueue_sync(ZelQueue queue, void *context, ZelDispatchFunction function);
 void ZelQueue_after(ZelDispatchTime when, ZelQueue queue, void *context, ZelDispatchFunction function);
@@ -89,7 +91,8 @@ void ZelGroup_notify(ZelGroup group, ZelQueue queue, void *context, ZelDispatchF
 void ZelGroup_async(ZelGroup group, ZelQueue queue, void *context, ZelDispatchFunction function);
 
 /* Timers: created suspended; a firing never overlaps the previous one on the same timer, and
- * firings that come due while the handler runs are coalesced into one. */
+ * firings that come due while the handler runs are coalesced into one. Firings come as close to
+ * their deadlines as the machine allows, so leeway and the Strict flag change nothing. */
 #define ZelTimer_Strict 1ul
 ZelTimer ZelTimer_create(ZelQueue queue, unsigned long flags);
 /* `intervalNs` 0 (or Forever) fires once. */

@@ -1,0 +1,131 @@
+/* Shared internals of the dispatch library: the queue record, the pool, the deadline scheduler and
+ * the thread-local state (current label, pool membership) that the public calls consult. */
+#ifndef ZEL_PLATFORM_DISPATCH_INTERNAL_H
+#define ZEL_PLATFORM_DISPATCH_INTERNAL_H
+
+#include "platform/dispatch/dispatch.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace zel_dispatch {
+
+/* One unit of work as the C interface hands it over. */
+struct Work
+{
+	void *context;
+	ZelDispatchFunction function;
+	void operator()() const { function(context); }
+};
+
+/* Boxes a closure as a Work that frees itself after running once. */
+Work boxClosure(std::function<void()> closure);
+
+/* A caller blocked in ZelQueue_sync until its item's turn comes (serial queue) or the item has run
+ * (main queue). Lives on the caller's stack; the other side signals it under `mutex`. */
+struct SyncWaiter
+{
+	std::mutex mutex;
+	std::condition_variable cv;
+	bool signalled = false;
+	void signal();
+	void wait();
+};
+
+struct Item
+{
+	Work work;
+	SyncWaiter *sync; /* non-null for a ZelQueue_sync item */
+	uint64_t sequence; /* main queue: the item's place in the order of queueing */
+};
+
+enum class QueueKind { Serial, Global, Main };
+
+/* Pool priorities, highest first: the order workers take jobs in. */
+enum PoolPriority { PoolHigh, PoolDefault, PoolLow, PoolBackground, PoolPriorityCount };
+
+} // namespace zel_dispatch
+
+struct ZelQueue_s
+{
+	ZelQueue_s(zel_dispatch::QueueKind kind, const char *label, zel_dispatch::PoolPriority priority)
+		: kind(kind), label(label ? label : ""), priority(priority) {}
+	const zel_dispatch::QueueKind kind;
+	const std::string label;
+	const zel_dispatch::PoolPriority priority;
+	std::atomic<long> references{1};
+
+	/* Serial and main queues: pending items in FIFO order, guarded by `mutex`. */
+	std::mutex mutex;
+	std::deque<zel_dispatch::Item> items;
+	/* Serial: someone owns the queue (a drain job queued or running, or a sync caller running its
+	 * item); the owner holds one reference on the queue while it owns it. */
+	bool owned = false;
+	/* Main: items ever queued (sequence numbers), a wake not yet consumed, waiters on `cv`. */
+	uint64_t enqueued = 0;
+	bool woken = false;
+	std::condition_variable cv;
+};
+
+namespace zel_dispatch {
+
+/* Pool: runs `work` on a pool thread with ZelQueue_getCurrentLabel answering `label`. */
+void poolSubmit(PoolPriority priority, Work work, const char *label);
+
+/* Marks the calling pool thread as blocked for its lifetime, so the pool may grow meanwhile.
+ * Does nothing on threads outside the pool. */
+class BlockedScope
+{
+public:
+	BlockedScope();
+	~BlockedScope();
+	BlockedScope(const BlockedScope &) = delete;
+	BlockedScope &operator=(const BlockedScope &) = delete;
+private:
+	bool active_;
+};
+
+/* Sets the calling thread's current queue label for its lifetime and restores the previous one. */
+class LabelScope
+{
+public:
+	explicit LabelScope(const char *label);
+	~LabelScope();
+	LabelScope(const LabelScope &) = delete;
+	LabelScope &operator=(const LabelScope &) = delete;
+private:
+	const char *previous_;
+};
+
+/* Main queue internals. */
+void mainEnqueue(ZelQueue queue, Work work, SyncWaiter *sync);
+
+/* Deadline scheduler (one timer thread). Entries run on that thread and must be short. */
+using ScheduleKey = std::pair<ZelDispatchTime, uint64_t>;
+ScheduleKey schedule(ZelDispatchTime when, std::function<void()> entry);
+/* Removes an entry that has not started yet; an entry already taken by the thread still runs. */
+void unschedule(ScheduleKey key);
+
+/* Waits on `cv` until `ready()` or the absolute deadline; returns ready(). */
+template<typename Ready>
+bool waitUntil(std::condition_variable &cv, std::unique_lock<std::mutex> &lock, ZelDispatchTime deadline, Ready ready)
+{
+	if (deadline >= (ZelDispatchTime)INT64_MAX)
+	{
+		cv.wait(lock, ready);
+		return true;
+	}
+	/* steady_clock is CLOCK_MONOTONIC, the clock of ZelDispatchTime. */
+	std::chrono::steady_clock::time_point until{std::chrono::nanoseconds((int64_t)deadline)};
+	return cv.wait_until(lock, until, ready);
+}
+
+} // namespace zel_dispatch
+
+#endif

@@ -1,0 +1,195 @@
+/* The elastic thread pool behind the global queues: threads are made on demand, more are added when
+ * every thread is blocked or queued work stops moving, and idle threads retire. */
+#include "platform/dispatch/internal.h"
+
+#include <algorithm>
+#include <pthread.h>
+#include <cstdio>
+#include <system_error>
+#include <thread>
+
+namespace zel_dispatch {
+namespace {
+
+constexpr unsigned MaxThreads = 512;
+constexpr auto IdleRetirement = std::chrono::seconds(5);
+/* Queued work that has not moved for this long gets another thread. */
+constexpr auto StallInterval = std::chrono::milliseconds(4);
+
+struct Job
+{
+	Work work;
+	const char *label;
+};
+
+thread_local bool isPoolThread = false;
+thread_local bool isBlocked = false; /* inside a BlockedScope already */
+
+/* Invariant: every field is guarded by `mutex`. Of `threads`, `idle` wait for work, `blocked` sit
+ * in a library wait inside an item, `starting` have not begun; the rest run items. */
+struct Pool
+{
+	std::mutex mutex;
+	std::condition_variable workAvailable;
+	std::condition_variable monitorWake;
+	std::deque<Job> jobs[PoolPriorityCount];
+	size_t queued = 0;
+	unsigned threads = 0, idle = 0, blocked = 0, starting = 0;
+	uint64_t progress = 0; /* jobs taken so far */
+	/* A notify is on its way to an idle thread. One wake at a time, passed on by the woken thread
+	 * while work remains, keeps a flood of small items from waking every idle thread per item. */
+	bool wakePending = false;
+	bool monitorStarted = false;
+	unsigned concurrency = std::max(2u, std::thread::hardware_concurrency());
+
+	/* Threads running items or about to: what the concurrency target counts. */
+	unsigned active() const { return threads - idle - blocked; }
+	bool wantsThread() const { return queued > idle + starting && threads < MaxThreads; }
+
+	void wakeOne()
+	{
+		if (idle > 0 && !wakePending)
+		{
+			wakePending = true;
+			workAvailable.notify_one();
+		}
+	}
+	void spawn();
+	void workerMain();
+	void monitorMain();
+	bool take(Job &job);
+};
+
+/* Never destroyed: detached threads may still use it while the process exits. */
+Pool &pool()
+{
+	static Pool *p = new Pool;
+	return *p;
+}
+
+void Pool::spawn()
+{
+	try
+	{
+		if (!monitorStarted)
+		{
+			std::thread([this] { monitorMain(); }).detach();
+			monitorStarted = true;
+		}
+		std::thread([this] { workerMain(); }).detach();
+		++threads;
+		++starting;
+	}
+	catch (const std::system_error &e)
+	{
+		/* Out of threads: queued work waits for a running thread (or the monitor's next try). */
+		fprintf(stderr, "zel_dispatch: couldn't start a pool thread: %s\n", e.what());
+	}
+}
+
+bool Pool::take(Job &job)
+{
+	for (auto &q : jobs)
+		if (!q.empty())
+		{
+			job = q.front();
+			q.pop_front();
+			--queued;
+			++progress;
+			return true;
+		}
+	return false;
+}
+
+void Pool::workerMain()
+{
+	isPoolThread = true;
+	pthread_setname_np(pthread_self(), "zel.pool");
+	std::unique_lock<std::mutex> lock(mutex);
+	--starting;
+	for (;;)
+	{
+		Job job;
+		if (take(job))
+		{
+			if (queued > 0)
+				wakeOne();
+			lock.unlock();
+			{
+				LabelScope label(job.label);
+				job.work();
+			}
+			lock.lock();
+			continue;
+		}
+		++idle;
+		auto retireAt = std::chrono::steady_clock::now() + IdleRetirement;
+		bool expired = false;
+		while (queued == 0 && !expired)
+		{
+			expired = workAvailable.wait_until(lock, retireAt) == std::cv_status::timeout;
+			/* Whoever returns from the wait takes the pending wake, so it can never stick. */
+			wakePending = false;
+		}
+		--idle;
+		if (queued == 0)
+		{
+			--threads;
+			return;
+		}
+	}
+}
+
+void Pool::monitorMain()
+{
+	pthread_setname_np(pthread_self(), "zel.pool.watch");
+	std::unique_lock<std::mutex> lock(mutex);
+	for (;;)
+	{
+		monitorWake.wait(lock, [this] { return queued > 0; });
+		uint64_t seen = progress;
+		lock.unlock();
+		std::this_thread::sleep_for(StallInterval);
+		lock.lock();
+		if (progress == seen && wantsThread())
+			spawn();
+	}
+}
+
+} // namespace
+
+void poolSubmit(PoolPriority priority, Work work, const char *label)
+{
+	Pool &p = pool();
+	std::lock_guard<std::mutex> lock(p.mutex);
+	p.jobs[priority].push_back({work, label});
+	if (++p.queued == 1)
+		p.monitorWake.notify_one();
+	p.wakeOne();
+	if (p.wantsThread() && p.active() < p.concurrency)
+		p.spawn();
+}
+
+BlockedScope::BlockedScope() : active_(isPoolThread && !isBlocked)
+{
+	if (!active_)
+		return;
+	isBlocked = true;
+	Pool &p = pool();
+	std::lock_guard<std::mutex> lock(p.mutex);
+	++p.blocked;
+	if (p.wantsThread() && p.active() < p.concurrency)
+		p.spawn();
+}
+
+BlockedScope::~BlockedScope()
+{
+	if (!active_)
+		return;
+	isBlocked = false;
+	Pool &p = pool();
+	std::lock_guard<std::mutex> lock(p.mutex);
+	--p.blocked;
+}
+
+} // namespace zel_dispatch

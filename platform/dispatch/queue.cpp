@@ -1,0 +1,204 @@
+/* Serial and global queues: async and sync submission, labels and reference counting. A serial
+ * queue is drained by one pool job at a time; a sync caller takes the queue over for its item. */
+#include "platform/dispatch/internal.h"
+
+namespace zel_dispatch {
+namespace {
+
+/* Items a drain job runs before it yields its pool thread to other queued work. */
+constexpr int DrainBudget = 64;
+
+thread_local const char *currentLabel = "";
+
+ZelQueue_s *makeGlobal(PoolPriority priority)
+{
+	static const char *const labels[PoolPriorityCount] = {
+		"zel.global.high", "zel.global.default", "zel.global.low", "zel.global.background"};
+	return new ZelQueue_s(QueueKind::Global, labels[priority], priority);
+}
+
+void drainSerial(void *context);
+
+/* Called by the owner of a serial queue when it is done: hands the queue to a drain job when
+ * items are pending, else gives ownership (and the owner's reference) up. */
+void finishOwnership(ZelQueue queue)
+{
+	std::unique_lock<std::mutex> lock(queue->mutex);
+	if (!queue->items.empty())
+	{
+		lock.unlock();
+		poolSubmit(queue->priority, {queue, drainSerial}, queue->label.c_str());
+		return;
+	}
+	queue->owned = false;
+	lock.unlock();
+	ZelQueue_release(queue);
+}
+
+void drainSerial(void *context)
+{
+	ZelQueue queue = static_cast<ZelQueue>(context);
+	for (int ran = 0; ran < DrainBudget; ++ran)
+	{
+		std::unique_lock<std::mutex> lock(queue->mutex);
+		if (queue->items.empty())
+			break;
+		Item item = queue->items.front();
+		queue->items.pop_front();
+		lock.unlock();
+		if (item.sync)
+		{
+			/* The sync caller now owns the queue; the queue may be gone once it has run. */
+			item.sync->signal();
+			return;
+		}
+		item.work();
+	}
+	finishOwnership(queue);
+}
+
+void invokeClosure(void *context)
+{
+	auto *closure = static_cast<std::function<void()> *>(context);
+	(*closure)();
+	delete closure;
+}
+
+} // namespace
+
+Work boxClosure(std::function<void()> closure)
+{
+	return {new std::function<void()>(std::move(closure)), invokeClosure};
+}
+
+void SyncWaiter::signal()
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	signalled = true;
+	cv.notify_one();
+}
+
+void SyncWaiter::wait()
+{
+	BlockedScope blocked;
+	std::unique_lock<std::mutex> lock(mutex);
+	cv.wait(lock, [this] { return signalled; });
+}
+
+LabelScope::LabelScope(const char *label) : previous_(currentLabel)
+{
+	if (label)
+		currentLabel = label;
+}
+
+LabelScope::~LabelScope()
+{
+	currentLabel = previous_;
+}
+
+} // namespace zel_dispatch
+
+using namespace zel_dispatch;
+
+extern "C" {
+
+ZelQueue ZelQueue_createSerial(const char *label)
+{
+	return new ZelQueue_s(QueueKind::Serial, label, PoolDefault);
+}
+
+ZelQueue ZelQueue_getGlobal(ZelQueuePriority priority)
+{
+	static ZelQueue_s *const queues[PoolPriorityCount] = {
+		makeGlobal(PoolHigh), makeGlobal(PoolDefault), makeGlobal(PoolLow), makeGlobal(PoolBackground)};
+	if (priority >= ZelQueuePriority_High)
+		return queues[PoolHigh];
+	if (priority >= ZelQueuePriority_Default)
+		return queues[PoolDefault];
+	if (priority >= ZelQueuePriority_Low)
+		return queues[PoolLow];
+	return queues[PoolBackground];
+}
+
+void ZelQueue_retain(ZelQueue queue)
+{
+	if (queue && queue->kind == QueueKind::Serial)
+		queue->references.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ZelQueue_release(ZelQueue queue)
+{
+	if (queue && queue->kind == QueueKind::Serial && queue->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+		delete queue;
+}
+
+const char *ZelQueue_getLabel(ZelQueue queue)
+{
+	return queue ? queue->label.c_str() : "";
+}
+
+const char *ZelQueue_getCurrentLabel(void)
+{
+	return currentLabel;
+}
+
+void ZelQueue_async(ZelQueue queue, void *context, ZelDispatchFunction function)
+{
+	Work work{context, function};
+	switch (queue->kind)
+	{
+	case QueueKind::Global:
+		poolSubmit(queue->priority, work, queue->label.c_str());
+		return;
+	case QueueKind::Main:
+		mainEnqueue(queue, work, nullptr);
+		return;
+	case QueueKind::Serial:
+		break;
+	}
+	std::unique_lock<std::mutex> lock(queue->mutex);
+	queue->items.push_back({work, nullptr, 0});
+	if (queue->owned)
+		return;
+	queue->owned = true;
+	ZelQueue_retain(queue);
+	lock.unlock();
+	poolSubmit(queue->priority, {queue, drainSerial}, queue->label.c_str());
+}
+
+void ZelQueue_sync(ZelQueue queue, void *context, ZelDispatchFunction function)
+{
+	Work work{context, function};
+	if (queue->kind == QueueKind::Main)
+	{
+		SyncWaiter waiter;
+		mainEnqueue(queue, work, &waiter);
+		waiter.wait();
+		return;
+	}
+	if (queue->kind == QueueKind::Serial)
+	{
+		std::unique_lock<std::mutex> lock(queue->mutex);
+		if (queue->owned)
+		{
+			/* Wait for the queue to reach our item; its drain job then hands the queue to us. */
+			SyncWaiter waiter;
+			queue->items.push_back({work, &waiter, 0});
+			lock.unlock();
+			waiter.wait();
+		}
+		else
+		{
+			queue->owned = true;
+			ZelQueue_retain(queue);
+		}
+	}
+	{
+		LabelScope label(queue->label.c_str());
+		work();
+	}
+	if (queue->kind == QueueKind::Serial)
+		finishOwnership(queue);
+}
+
+} // extern "C"

@@ -1,0 +1,399 @@
+/* The worker thread pool. Scheduled workers wait in one queue; a dispatcher, which keeps one
+ * global-queue thread while the pool runs, grants them threads from the budget and hands them to
+ * their dispatch queues. The pool never makes threads of its own. */
+#include "runtime/thread_pool.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "runtime/log.h"
+
+uint64_t zelLastEventId = 0;
+ZelGroup zelTriggerWorkersScheduled = nullptr;
+
+namespace {
+
+constexpr int32_t ThreadBudget = 60;
+constexpr uint64_t NoChainIndex = ~0ull;
+
+struct Worker
+{
+	ZelQueue queue;
+	void *context;
+	ZelDispatchFunction function;
+	bool isTrigger;
+	int32_t minThreadsNeeded;
+	int32_t maxThreadsNeeded;
+	uint64_t eventId;
+	uint64_t compositionHash;
+	uint64_t chainIndex;
+	int32_t chainCount;
+	uint64_t *upstreamChainIndices;
+	int32_t upstreamChainIndicesCount;
+};
+
+// First in, first out; any node can be unlinked from anywhere.
+class WorkerQueue
+{
+public:
+	struct Node
+	{
+		Worker worker;
+		Node *previous;
+		Node *next;
+	};
+
+	Node *last = nullptr;
+	Node *first = nullptr;
+
+	void enqueue(const Worker &worker)
+	{
+		Node *node = new Node{worker, last, nullptr};
+		if (last)
+			last->next = node;
+		else
+			first = node;
+		last = node;
+	}
+
+	void unlink(Node *node)
+	{
+		(node->previous ? node->previous->next : first) = node->next;
+		(node->next ? node->next->previous : last) = node->previous;
+	}
+
+	size_t size() const
+	{
+		size_t count = 0;
+		for (Node *node = first; node; node = node->next)
+			++count;
+		return count;
+	}
+
+	void clear()
+	{
+		while (Node *node = first)
+		{
+			unlink(node);
+			free(node->worker.upstreamChainIndices);
+			delete node;
+		}
+	}
+};
+
+[[noreturn]] void raiseLogicError(const char *function, const char *message)
+{
+	ZelLog(__FILE__, __LINE__, function, "%s", message);
+	ZelLog_backtrace();
+	abort();
+}
+
+// A thread budget: the process's, or one event's share of it in one composition.
+struct ThreadPool
+{
+	int32_t totalThreads = 0;
+	int32_t availableThreads = 0;
+	std::map<uint64_t, int32_t> threadsClaimedByWorker;
+	int32_t chainCount = 0;
+	std::set<uint64_t> completedWorkers;
+
+	bool tryClaimThreads(int32_t minThreadsNeeded, int32_t maxThreadsNeeded, uint64_t workerId, int32_t &threadsClaimed)
+	{
+		if (availableThreads < minThreadsNeeded)
+		{
+			threadsClaimed = 0;
+			return false;
+		}
+		threadsClaimed = std::min(maxThreadsNeeded, availableThreads);
+		availableThreads -= threadsClaimed;
+		threadsClaimedByWorker[workerId] = threadsClaimed;
+		return true;
+	}
+
+	void returnThreads(uint64_t workerId)
+	{
+		auto claim = threadsClaimedByWorker.find(workerId);
+		if (claim == threadsClaimedByWorker.end())
+			raiseLogicError(__func__, "Couldn't find worker in thread pool to return its threads.");
+		availableThreads += claim->second;
+		if (chainCount > 0)
+			completedWorkers.insert(workerId);
+		threadsClaimedByWorker.erase(claim);
+	}
+};
+
+// Guarded by threadPoolSync.
+ThreadPool mainThreadPool;
+std::map<uint64_t, std::map<uint64_t, ThreadPool>> triggerThreadPools;
+int32_t fewestAvailableThreads;
+
+// Guarded by workersWaitingSync. Lock order: never sync onto one of the two queues while on the other.
+WorkerQueue workersWaitingForThreads;
+bool mayMoreWorkersBeEnqueued;
+bool mayMoreWorkersBeDequeued;
+bool isDispatcherRunning;
+
+ZelQueue workersWaitingSync;
+ZelQueue threadPoolSync;
+ZelSemaphore workersUpdated;
+
+template <typename Work> void runOn(ZelQueue queue, Work &&work)
+{
+	ZelQueue_sync(queue, &work, [](void *context) { (*static_cast<Work *>(context))(); });
+}
+
+void enqueue(const Worker &worker)
+{
+	runOn(workersWaitingSync, [&] { workersWaitingForThreads.enqueue(worker); });
+	ZelSemaphore_signal(workersUpdated);
+}
+
+ThreadPool &shareOf(const Worker &worker)
+{
+	return triggerThreadPools[worker.eventId][worker.compositionHash];
+}
+
+ThreadPool *findShare(uint64_t eventId, uint64_t compositionHash)
+{
+	auto event = triggerThreadPools.find(eventId);
+	if (event == triggerThreadPools.end())
+		return nullptr;
+	auto share = event->second.find(compositionHash);
+	return share == event->second.end() ? nullptr : &share->second;
+}
+
+bool haveUpstreamChainsStarted(const ThreadPool &share, const Worker &worker)
+{
+	for (int32_t i = 0; i < worker.upstreamChainIndicesCount; ++i)
+	{
+		uint64_t upstream = worker.upstreamChainIndices[i];
+		if (!share.threadsClaimedByWorker.count(upstream) && !share.completedWorkers.count(upstream))
+			return false;
+	}
+	return true;
+}
+
+// Runs on threadPoolSync. Walks the snapshot oldest first; `last` is never followed, since nodes
+// queued after the snapshot are being linked behind it.
+void claimThreads(WorkerQueue::Node *first, WorkerQueue::Node *last, std::vector<WorkerQueue::Node *> &granted)
+{
+	bool hasTriggerClaimFailed = false;
+	for (WorkerQueue::Node *node = first; node; node = (node == last ? nullptr : node->next))
+	{
+		Worker &worker = node->worker;
+		int32_t threadsClaimed;
+		if (worker.isTrigger && (worker.minThreadsNeeded < 0 || worker.maxThreadsNeeded < 0))
+			shareOf(worker).chainCount = worker.chainCount;
+		else if (worker.isTrigger)
+		{
+			if (hasTriggerClaimFailed)
+				continue;
+			if (!mainThreadPool.tryClaimThreads(worker.minThreadsNeeded, worker.maxThreadsNeeded, worker.eventId,
+												threadsClaimed))
+			{
+				hasTriggerClaimFailed = true;
+				continue;
+			}
+			fewestAvailableThreads = std::min(fewestAvailableThreads, mainThreadPool.availableThreads);
+			ThreadPool &share = shareOf(worker);
+			share.totalThreads = share.availableThreads = threadsClaimed;
+			share.chainCount = worker.chainCount;
+		}
+		else
+		{
+			ThreadPool &share = shareOf(worker);
+			if (!haveUpstreamChainsStarted(share, worker) ||
+				!share.tryClaimThreads(worker.minThreadsNeeded, worker.maxThreadsNeeded, worker.chainIndex, threadsClaimed))
+				continue;
+			free(worker.upstreamChainIndices);
+			worker.upstreamChainIndices = nullptr;
+		}
+		granted.push_back(node);
+	}
+}
+
+void dequeueWorkers(void *)
+{
+	std::vector<WorkerQueue::Node *> workersDequeuedNodes;
+	std::vector<Worker> workersDequeued;
+	// A local copy of the flag, taken on workersWaitingSync, so that a later reopening of the pool
+	// cannot revive a dispatcher that has decided to end.
+	bool mayDequeue = true;
+	runOn(workersWaitingSync, [&] { mayDequeue = mayMoreWorkersBeDequeued; });
+	while (mayDequeue)
+	{
+		workersDequeuedNodes.clear();
+		workersDequeued.clear();
+		while (workersDequeued.empty() && mayDequeue)
+		{
+			ZelSemaphore_wait(workersUpdated, ZelDispatchTime_Forever);
+
+			WorkerQueue::Node *first, *last;
+			runOn(workersWaitingSync, [&] {
+				first = workersWaitingForThreads.first;
+				last = workersWaitingForThreads.last;
+			});
+
+			runOn(threadPoolSync, [&] { claimThreads(first, last, workersDequeuedNodes); });
+
+			runOn(workersWaitingSync, [&] {
+				for (WorkerQueue::Node *node : workersDequeuedNodes)
+				{
+					workersDequeued.push_back(node->worker);
+					workersWaitingForThreads.unlink(node);
+					delete node;
+				}
+				workersDequeuedNodes.clear();
+				if (!workersWaitingForThreads.first && !mayMoreWorkersBeEnqueued)
+					mayMoreWorkersBeDequeued = isDispatcherRunning = false;
+				mayDequeue = mayMoreWorkersBeDequeued;
+			});
+		}
+
+		for (const Worker &worker : workersDequeued)
+			ZelQueue_async(worker.queue, worker.context, worker.function);
+	}
+}
+
+}
+
+extern "C" {
+
+void zelInitWorkerThreadPool(void)
+{
+	static bool isCreated = false;
+	if (!isCreated)
+	{
+		workersWaitingSync = ZelQueue_createSerial("zel.runtime.workersWaiting");
+		threadPoolSync = ZelQueue_createSerial("zel.runtime.threadPool");
+		workersUpdated = ZelSemaphore_create(0);
+		isCreated = true;
+	}
+
+	// A pool that is still closing is reopened as it stands; otherwise it starts afresh.
+	bool shouldStartDispatcher = false;
+	runOn(workersWaitingSync, [&] {
+		mayMoreWorkersBeEnqueued = true;
+		if (isDispatcherRunning)
+			return;
+		workersWaitingForThreads.clear();
+		isDispatcherRunning = shouldStartDispatcher = true;
+		mayMoreWorkersBeDequeued = true;
+	});
+	if (!shouldStartDispatcher)
+		return;
+	runOn(threadPoolSync, [] {
+		mainThreadPool = ThreadPool();
+		mainThreadPool.totalThreads = mainThreadPool.availableThreads = fewestAvailableThreads = ThreadBudget;
+		triggerThreadPools.clear();
+	});
+	ZelQueue_async(ZelQueue_getGlobal(ZelQueuePriority_Default), nullptr, dequeueWorkers);
+}
+
+void zelFiniWorkerThreadPool(void)
+{
+	runOn(workersWaitingSync, [] { mayMoreWorkersBeEnqueued = false; });
+	ZelSemaphore_signal(workersUpdated);
+}
+
+void zelScheduleTriggerWorker(ZelQueue queue, void *context, ZelDispatchFunction function, int32_t minThreadsNeeded,
+							  int32_t maxThreadsNeeded, uint64_t eventId, const char *compositionIdentifier,
+							  int32_t chainCount)
+{
+	if (minThreadsNeeded > ThreadBudget)
+	{
+		ZEL_LOG("Warning: Couldn't allocate as many threads to a trigger worker as it requires.");
+		minThreadsNeeded = ThreadBudget;
+	}
+	enqueue(Worker{queue, context, function, true, minThreadsNeeded, maxThreadsNeeded, eventId,
+				   hash(compositionIdentifier), NoChainIndex, chainCount, nullptr, 0});
+}
+
+void zelScheduleChainWorker(ZelQueue queue, void *context, ZelDispatchFunction function, int32_t minThreadsNeeded,
+							int32_t maxThreadsNeeded, uint64_t eventId, const char *compositionIdentifier,
+							uint64_t chainIndex, uint64_t *upstreamChainIndices, int32_t upstreamChainIndicesCount)
+{
+	enqueue(Worker{queue, context, function, false, minThreadsNeeded, maxThreadsNeeded, eventId,
+				   hash(compositionIdentifier), chainIndex, -1, upstreamChainIndices, upstreamChainIndicesCount});
+}
+
+void zelReturnThreadsForTriggerWorker(uint64_t eventId)
+{
+	runOn(threadPoolSync, [&] {
+		triggerThreadPools.erase(eventId);
+		mainThreadPool.returnThreads(eventId);
+	});
+	ZelSemaphore_signal(workersUpdated);
+}
+
+void zelReturnThreadsForChainWorker(uint64_t eventId, const char *compositionIdentifier, uint64_t chainIndex)
+{
+	uint64_t compositionHash = hash(compositionIdentifier);
+	runOn(threadPoolSync, [&] {
+		ThreadPool *share = findShare(eventId, compositionHash);
+		if (!share)
+			raiseLogicError("zelReturnThreadsForChainWorker", "Couldn't find worker in thread pool to return its threads.");
+		share->returnThreads(chainIndex);
+		if (static_cast<int64_t>(share->completedWorkers.size()) != share->chainCount)
+			return;
+		std::map<uint64_t, ThreadPool> &shares = triggerThreadPools[eventId];
+		shares.erase(compositionHash);
+		if (!shares.empty())
+			return;
+		triggerThreadPools.erase(eventId);
+		mainThreadPool.returnThreads(eventId);
+	});
+	ZelSemaphore_signal(workersUpdated);
+}
+
+void zelGrantThreadsToSubcomposition(uint64_t eventId, const char *compositionIdentifier, uint64_t chainIndex,
+									 const char *subcompositionIdentifier)
+{
+	uint64_t compositionHash = hash(compositionIdentifier);
+	uint64_t subcompositionHash = hash(subcompositionIdentifier);
+	runOn(threadPoolSync, [&] {
+		ThreadPool *share = findShare(eventId, compositionHash);
+		if (!share || !share->threadsClaimedByWorker.count(chainIndex))
+			raiseLogicError("zelGrantThreadsToSubcomposition", "Couldn't find worker in thread pool to get its claimed threads.");
+		int32_t threadsClaimed = share->threadsClaimedByWorker[chainIndex];
+		ThreadPool &subcompositionShare = triggerThreadPools[eventId][subcompositionHash];
+		subcompositionShare.totalThreads = subcompositionShare.availableThreads = threadsClaimed;
+	});
+}
+
+uint64_t zelGetNextEventId(void)
+{
+	return std::atomic_ref<uint64_t>(zelLastEventId).fetch_add(1) + 1;
+}
+
+uint64_t hash(const char *text)
+{
+	uint64_t h = 0;
+	for (const signed char *byte = reinterpret_cast<const signed char *>(text); *byte; ++byte)
+		h = h * 65599 + static_cast<uint64_t>(static_cast<int64_t>(*byte));
+	return h;
+}
+
+}
+
+ZelThreadPoolState ZelThreadPool_getState(void)
+{
+	ZelThreadPoolState state{};
+	if (!threadPoolSync)
+		return state;
+	runOn(threadPoolSync, [&] {
+		state.totalThreads = mainThreadPool.totalThreads;
+		state.availableThreads = mainThreadPool.availableThreads;
+		state.fewestAvailableThreads = fewestAvailableThreads;
+		state.eventsHoldingThreads = mainThreadPool.threadsClaimedByWorker.size();
+		state.eventsWithShares = triggerThreadPools.size();
+	});
+	runOn(workersWaitingSync, [&] {
+		state.workersWaiting = workersWaitingForThreads.size();
+		state.isDispatcherRunning = isDispatcherRunning;
+	});
+	return state;
+}

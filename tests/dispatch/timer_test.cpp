@@ -1,0 +1,242 @@
+/* Timers and delayed items: a slow handler builds no backlog and never overlaps itself, the cancel
+ * handler runs once and only after a running handler returns, and after() keeps deadline order. */
+#include "tests/dispatch/helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int64_t Ms = ZelDispatch_NsecPerMsec;
+
+/* A timer on a serial queue or on a global (concurrent) one, where a firing or a cancel handler
+ * that ran too early would overlap the running handler; with counters its handlers keep. */
+struct TimerFixture : testing::TestWithParam<bool>
+{
+	ZelQueue serial = ZelQueue_createSerial("test.timer");
+	ZelQueue queue = GetParam() ? ZelQueue_getGlobal(ZelQueuePriority_High) : serial;
+	ZelTimer timer = ZelTimer_create(queue, ZelTimer_Strict);
+	std::atomic<int> firings{0}, inside{0}, overlaps{0}, cancels{0};
+	std::atomic<bool> handlerRunning{false}, cancelledWhileRunning{false}, cancelOnQueue{true};
+	Semaphore cancelled;
+
+	void TearDown() override
+	{
+		ZelTimer_release(timer);
+		ZelQueue_release(serial);
+	}
+
+	void countCancel()
+	{
+		ZelTimer_setCancelHandler(timer, [this] {
+			if (handlerRunning)
+				cancelledWhileRunning = true;
+			if (std::string(ZelQueue_getCurrentLabel()) != ZelQueue_getLabel(queue))
+				cancelOnQueue = false;
+			++cancels;
+			cancelled.signal();
+		});
+	}
+
+	/* Waits for the cancel handler, then gives a wrong second run time to show up. */
+	void expectOneCancelAfterHandlers()
+	{
+		ASSERT_TRUE(cancelled.wait());
+		ZelQueue_sync(queue, [] {});
+		std::this_thread::sleep_for(5ms);
+		ZelQueue_sync(queue, [] {});
+		EXPECT_EQ(cancels.load(), 1);
+		EXPECT_FALSE(cancelledWhileRunning);
+		EXPECT_TRUE(cancelOnQueue);
+	}
+};
+
+TEST_P(TimerFixture, SlowHandlerBuildsNoBacklog)
+{
+	/* Four firings block 50 ms each, then the handler turns quick. Firings owed meanwhile must have
+	 * collapsed: a backlog would now pour out far faster than one per millisecond. */
+	constexpr int Slow = 4;
+	std::vector<ZelDispatchTime> quick; /* touched only on the timer's queue */
+	std::atomic<ZelDispatchTime> slowEnded{0};
+	Semaphore slowDone;
+	ZelTimer_setEventHandler(timer, [&] {
+		if (inside.fetch_add(1) != 0)
+			++overlaps;
+		if (++firings <= Slow)
+		{
+			std::this_thread::sleep_for(50ms);
+			if (firings == Slow)
+			{
+				slowEnded = ZelDispatch_now();
+				slowDone.signal();
+			}
+		}
+		else
+			quick.push_back(ZelDispatch_now());
+		inside.fetch_sub(1);
+	});
+	countCancel();
+	ZelTimer_set(timer, ZelDispatchTime_Now, 1 * Ms, 0);
+	ZelTimer_resume(timer);
+	ASSERT_TRUE(slowDone.wait());
+	std::this_thread::sleep_for(30ms);
+	ZelTimer_cancel(timer);
+	ZelDispatchTime stopped = ZelDispatch_now();
+	ASSERT_TRUE(cancelled.wait());
+	/* One firing may follow the last slow one at once, then one per elapsed millisecond. */
+	int64_t quickPhase = (int64_t)(stopped - slowEnded);
+	EXPECT_LE((int64_t)quick.size(), quickPhase / Ms + 2) << "over " << quickPhase / Ms << " ms";
+	EXPECT_EQ(overlaps.load(), 0);
+	EXPECT_TRUE(ZelTimer_isCancelled(timer));
+}
+
+TEST_P(TimerFixture, CancelWaitsForTheRunningHandler)
+{
+	Semaphore entered, proceed;
+	ZelTimer_setEventHandler(timer, [&] {
+		handlerRunning = true;
+		++firings;
+		entered.signal();
+		proceed.wait();
+		handlerRunning = false;
+	});
+	countCancel();
+	ZelTimer_set(timer, ZelDispatchTime_Now, 1 * Ms, 0);
+	ZelTimer_resume(timer);
+	ASSERT_TRUE(entered.wait());
+	ZelTimer_cancel(timer);
+	ZelTimer_cancel(timer); /* a second cancel changes nothing */
+	EXPECT_TRUE(ZelTimer_isCancelled(timer));
+	EXPECT_FALSE(cancelled.wait(msFromNow(20))) << "cancel handler ran while the handler was running";
+	proceed.signal();
+	expectOneCancelAfterHandlers();
+	EXPECT_EQ(firings.load(), 1);
+}
+
+TEST_P(TimerFixture, CancelFromInsideItsOwnHandler)
+{
+	ZelTimer_setEventHandler(timer, [this] {
+		handlerRunning = true;
+		++firings;
+		ZelTimer_cancel(timer);
+		std::this_thread::sleep_for(10ms);
+		handlerRunning = false;
+	});
+	countCancel();
+	ZelTimer_set(timer, ZelDispatchTime_Now, 1 * Ms, 0);
+	ZelTimer_resume(timer);
+	expectOneCancelAfterHandlers();
+	EXPECT_EQ(firings.load(), 1);
+}
+
+TEST_P(TimerFixture, CancelOfAnIdleOrNeverStartedTimer)
+{
+	countCancel();
+	ZelTimer_setEventHandler(timer, [this] { ++firings; });
+	ZelTimer_set(timer, msFromNow(10 * 1000), 0, 0);
+	ZelTimer_resume(timer);
+	ZelTimer_cancel(timer);
+	expectOneCancelAfterHandlers();
+	EXPECT_EQ(firings.load(), 0);
+}
+
+TEST_P(TimerFixture, ReleaseCancelsARunningTimer)
+{
+	Semaphore entered;
+	ZelTimer_setEventHandler(timer, [&] {
+		handlerRunning = true;
+		entered.signal();
+		std::this_thread::sleep_for(10ms);
+		handlerRunning = false;
+	});
+	countCancel();
+	ZelTimer_set(timer, ZelDispatchTime_Now, 1 * Ms, 0);
+	ZelTimer_resume(timer);
+	ASSERT_TRUE(entered.wait());
+	ZelTimer_release(timer);
+	timer = ZelTimer_create(queue, 0); /* for TearDown */
+	expectOneCancelAfterHandlers();
+}
+
+TEST_P(TimerFixture, OneShotFiresOnceAtItsStart)
+{
+	Semaphore fired;
+	ZelDispatchTime start = msFromNow(15);
+	std::atomic<ZelDispatchTime> firedAt{0};
+	ZelTimer_setEventHandler(timer, [&] {
+		firedAt = ZelDispatch_now();
+		++firings;
+		fired.signal();
+	});
+	ZelTimer_set(timer, start, 0, 0);
+	std::this_thread::sleep_for(20ms);
+	EXPECT_EQ(firings.load(), 0) << "a timer stays suspended until resumed";
+	ZelTimer_resume(timer);
+	ASSERT_TRUE(fired.wait());
+	std::this_thread::sleep_for(20ms);
+	ZelQueue_sync(queue, [] {});
+	EXPECT_EQ(firings.load(), 1);
+	EXPECT_GE(firedAt.load(), start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Queue, TimerFixture, testing::Bool(),
+	[](const auto &info) { return std::string(info.param ? "Global" : "Serial"); });
+
+TEST(After, RunsAtTheDeadlineInDeadlineOrder)
+{
+	ZelQueue queue = ZelQueue_createSerial("test.after");
+	std::vector<int> order; /* touched only on the queue */
+	Semaphore done;
+	ZelDispatchTime base = ZelDispatch_now();
+	std::atomic<bool> early{false};
+	for (int ms : {30, 10, 20, 0})
+		ZelQueue_after(ZelDispatch_time(base, ms * Ms), queue, [&, ms] {
+			if (ZelDispatch_now() < base + ms * Ms)
+				early = true;
+			order.push_back(ms);
+			if (order.size() == 4)
+				done.signal();
+		});
+	ZelQueue_release(queue); /* delayed items keep it */
+	ASSERT_TRUE(done.wait());
+	EXPECT_EQ(order, (std::vector<int>{0, 10, 20, 30}));
+	EXPECT_FALSE(early);
+}
+
+TEST(Timers, ManyTimersMadeAndCancelledAtOnce)
+{
+	/* Churn from several threads: firings, cancels and releases racing each other. */
+	std::atomic<int> cancels{0};
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; ++t)
+		threads.emplace_back([&] {
+			ZelQueue queue = ZelQueue_createSerial("test.churn");
+			for (int i = 0; i < 100; ++i)
+			{
+				ZelTimer timer = ZelTimer_create(i % 2 ? queue : ZelQueue_getGlobal(ZelQueuePriority_Default), 0);
+				ZelTimer_setEventHandler(timer, [] {});
+				ZelTimer_setCancelHandler(timer, [&] { ++cancels; });
+				ZelTimer_set(timer, ZelDispatchTime_Now, (i % 5) * ZelDispatch_NsecPerUsec * 100, 0);
+				ZelTimer_resume(timer);
+				if (i % 3)
+					std::this_thread::yield();
+				if (i % 4)
+					ZelTimer_cancel(timer);
+				ZelTimer_release(timer);
+			}
+			ZelQueue_release(queue);
+		});
+	for (auto &t : threads)
+		t.join();
+	for (int waited = 0; cancels < 400 && waited < 60000; waited += 5)
+		std::this_thread::sleep_for(5ms);
+	EXPECT_EQ(cancels.load(), 400);
+}
+
+} // namespace

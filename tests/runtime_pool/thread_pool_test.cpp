@@ -1,0 +1,280 @@
+// The pool on its own, with hand-made workers: claims within the budget, the rule that a trigger
+// worker short of its minimum holds back later trigger workers but not chain workers, upstream
+// chains, finalisation, logic errors, event identifiers and the hash.
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "tests/runtime_pool/harness.h"
+
+namespace {
+
+using namespace harness;
+
+class Gate
+{
+public:
+	void wait()
+	{
+		std::unique_lock<std::mutex> lock(mutex);
+		opened.wait(lock, [&] { return isOpen; });
+	}
+	void open()
+	{
+		{
+			std::lock_guard<std::mutex> lock(mutex);
+			isOpen = true;
+		}
+		opened.notify_all();
+	}
+
+private:
+	std::mutex mutex;
+	std::condition_variable opened;
+	bool isOpen = false;
+};
+
+std::atomic<int> startSequence{0};
+
+// A worker that records its start, may wait at a gate, and may return its threads.
+struct Job
+{
+	uint64_t eventId;
+	uint64_t chainIndex = ~0ull; // ~0: a trigger worker
+	bool returnsThreads = true;
+	Gate *gate = nullptr;
+	std::atomic<int> startedAs{0};
+	std::atomic<bool> finished{false};
+
+	bool hasStarted() const { return startedAs != 0; }
+};
+
+void runJob(void *context)
+{
+	Job *job = static_cast<Job *>(context);
+	job->startedAs = ++startSequence;
+	if (job->gate)
+		job->gate->wait();
+	if (job->returnsThreads && job->chainIndex == ~0ull)
+		zelReturnThreadsForTriggerWorker(job->eventId);
+	else if (job->returnsThreads)
+		zelReturnThreadsForChainWorker(job->eventId, "Top", job->chainIndex);
+	job->finished = true;
+}
+
+class ThreadPool : public ::testing::Test
+{
+protected:
+	void TearDown() override
+	{
+		for (ZelQueue queue : queues)
+			ZelQueue_release(queue);
+	}
+
+	void scheduleTrigger(Job &job, int32_t minThreads, int32_t maxThreads, int32_t chainCount = 0)
+	{
+		queues.push_back(ZelQueue_createSerial("zel.test.trigger"));
+		zelScheduleTriggerWorker(queues.back(), &job, runJob, minThreads, maxThreads, job.eventId, "Top", chainCount);
+	}
+
+	static void scheduleChain(Job &job, std::vector<uint64_t> upstream = {})
+	{
+		uint64_t *indices = static_cast<uint64_t *>(malloc(sizeof(uint64_t) * (upstream.size() + 1)));
+		std::copy(upstream.begin(), upstream.end(), indices);
+		zelScheduleChainWorker(ZelQueue_getGlobal(ZelQueuePriority_Default), &job, runJob, 1, 1, job.eventId, "Top",
+							   job.chainIndex, indices, static_cast<int32_t>(upstream.size()));
+	}
+
+	// A short event whose scheduling and return make the dispatcher run passes.
+	void poke()
+	{
+		Job job{zelGetNextEventId()};
+		scheduleTrigger(job, 1, 1);
+		ASSERT_TRUE(eventually([&] { return job.finished.load(); }));
+	}
+
+	std::vector<ZelQueue> queues;
+};
+
+TEST_F(ThreadPool, TriggerClaimsBetweenItsMinimumAndMaximum)
+{
+	Job ten{zelGetNextEventId(), ~0ull, false};
+	scheduleTrigger(ten, 1, 10);
+	ASSERT_TRUE(eventually([&] { return ten.hasStarted(); }));
+	EXPECT_EQ(ZelThreadPool_getState().availableThreads, 50);
+	zelReturnThreadsForTriggerWorker(ten.eventId);
+
+	// 56 held by an event with one chain; of the 4 left a 1-to-10 trigger takes all.
+	Job holder{zelGetNextEventId(), ~0ull, false};
+	scheduleTrigger(holder, 56, 56, 1);
+	Job four{zelGetNextEventId(), ~0ull, false};
+	scheduleTrigger(four, 1, 10);
+	ASSERT_TRUE(eventually([&] { return holder.hasStarted() && four.hasStarted(); }));
+	EXPECT_EQ(ZelThreadPool_getState().availableThreads, 0);
+
+	// Nothing is left: the next trigger waits, until the holder's only chain ends its event.
+	Job waiting{zelGetNextEventId()};
+	scheduleTrigger(waiting, 1, 1);
+	Gate gate;
+	Job holderChain{holder.eventId, 0, true, &gate};
+	scheduleChain(holderChain);
+	ASSERT_TRUE(eventually([&] { return holderChain.hasStarted(); }));
+	EXPECT_FALSE(waiting.hasStarted());
+	EXPECT_EQ(ZelThreadPool_getState().workersWaiting, 1u);
+
+	gate.open();
+	ASSERT_TRUE(eventually([&] { return waiting.finished.load(); }));
+	zelReturnThreadsForTriggerWorker(four.eventId);
+	ASSERT_TRUE(eventually([] { return ZelThreadPool_getState().availableThreads == 60; }));
+	expectAllTokensReturned();
+}
+
+TEST_F(ThreadPool, TriggerShortOfItsMinimumHoldsBackLaterTriggersButNotChains)
+{
+	Gate gate;
+	Job event{zelGetNextEventId(), ~0ull, false};
+	scheduleTrigger(event, 50, 50, 2);
+	Job firstChain{event.eventId, 0, true, &gate};
+	scheduleChain(firstChain);
+	ASSERT_TRUE(eventually([&] { return firstChain.hasStarted(); }));
+
+	Job needsTwenty{zelGetNextEventId()};
+	scheduleTrigger(needsTwenty, 20, 20);
+	Job needsOne{zelGetNextEventId()};
+	scheduleTrigger(needsOne, 1, 1);
+	Job secondChain{event.eventId, 1, true, &gate};
+	scheduleChain(secondChain);
+
+	// The pass that granted the second chain also saw both triggers, oldest first.
+	ASSERT_TRUE(eventually([&] { return secondChain.hasStarted(); }));
+	EXPECT_FALSE(needsTwenty.hasStarted());
+	EXPECT_FALSE(needsOne.hasStarted());
+	EXPECT_EQ(ZelThreadPool_getState().workersWaiting, 2u);
+
+	gate.open();
+	ASSERT_TRUE(eventually([&] { return needsTwenty.finished && needsOne.finished; }));
+	ASSERT_TRUE(eventually([] { return ZelThreadPool_getState().availableThreads == 60; }));
+	expectAllTokensReturned();
+}
+
+TEST_F(ThreadPool, ChainIsGrantedOnlyOnceEveryUpstreamChainHasStarted)
+{
+	Gate gate;
+	Job event{zelGetNextEventId(), ~0ull, false};
+	scheduleTrigger(event, 3, 3, 3);
+	Job joined{event.eventId, 2};
+	scheduleChain(joined, {0, 1});
+	Job first{event.eventId, 0, true, &gate};
+	scheduleChain(first);
+	ASSERT_TRUE(eventually([&] { return first.hasStarted(); }));
+
+	poke();
+	poke();
+	EXPECT_FALSE(joined.hasStarted());
+	EXPECT_EQ(ZelThreadPool_getState().workersWaiting, 1u);
+
+	// Started is enough: the pool leaves waiting for upstream chains to finish to the chain itself.
+	Job second{event.eventId, 1, true, &gate};
+	scheduleChain(second);
+	ASSERT_TRUE(eventually([&] { return second.hasStarted(); }));
+	poke();
+	ASSERT_TRUE(eventually([&] { return joined.finished.load(); }));
+	EXPECT_FALSE(first.finished);
+
+	gate.open();
+	ASSERT_TRUE(eventually([] { return ZelThreadPool_getState().availableThreads == 60; }));
+	expectAllTokensReturned();
+}
+
+TEST_F(ThreadPool, MinimumAboveTheBudgetIsLoggedAndCut)
+{
+	Job greedy{zelGetNextEventId(), ~0ull, false};
+	std::string log = loggedBy([&] {
+		scheduleTrigger(greedy, 61, 61);
+		ASSERT_TRUE(eventually([&] { return greedy.hasStarted(); }));
+	});
+	const std::string warning = "Warning: Couldn't allocate as many threads to a trigger worker as it requires.";
+	size_t first = log.find(warning);
+	ASSERT_NE(first, std::string::npos) << log;
+	EXPECT_EQ(log.find(warning, first + 1), std::string::npos);
+	EXPECT_NE(log.find("zelScheduleTriggerWorker"), std::string::npos);
+	EXPECT_EQ(ZelThreadPool_getState().availableThreads, 0);
+	zelReturnThreadsForTriggerWorker(greedy.eventId);
+	expectAllTokensReturned();
+}
+
+TEST_F(ThreadPool, AfterFinalisationTheDispatcherEndsAndLaterWorkersNeverStart)
+{
+	zelFiniWorkerThreadPool();
+	ASSERT_TRUE(eventually([] { return !ZelThreadPool_getState().isDispatcherRunning; }));
+	static Job late{zelGetNextEventId()};
+	scheduleTrigger(late, 1, 1);
+	std::this_thread::sleep_for(50ms);
+	EXPECT_FALSE(late.hasStarted());
+	EXPECT_EQ(ZelThreadPool_getState().workersWaiting, 1u);
+
+	// Starting the pool again begins afresh, without the worker left over.
+	zelInitWorkerThreadPool();
+	poke();
+	EXPECT_FALSE(late.hasStarted());
+	expectAllTokensReturned();
+}
+
+using ThreadPoolDeathTest = ThreadPool;
+
+TEST_F(ThreadPoolDeathTest, ReturningThreadsThatNobodyHoldsIsAFatalLogicError)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_DEATH(zelReturnThreadsForTriggerWorker(~0ull - 7), "Couldn't find worker in thread pool to return its threads.");
+	EXPECT_DEATH(zelReturnThreadsForChainWorker(~0ull - 7, "Top", 0),
+				 "Couldn't find worker in thread pool to return its threads.");
+	EXPECT_DEATH(zelGrantThreadsToSubcomposition(~0ull - 7, "Top", 0, "Top__Sub"),
+				 "Couldn't find worker in thread pool to get its claimed threads.");
+}
+
+TEST(EventIdentifiers, AreUniqueAndIncreasingAcrossThreads)
+{
+	uint64_t before = zelLastEventId;
+	std::vector<std::vector<uint64_t>> taken(8);
+	std::vector<std::thread> threads;
+	for (auto &ids : taken)
+		threads.emplace_back([&ids] {
+			for (int i = 0; i < 2000; ++i)
+				ids.push_back(zelGetNextEventId());
+		});
+	for (std::thread &thread : threads)
+		thread.join();
+
+	std::set<uint64_t> all;
+	for (const auto &ids : taken)
+	{
+		EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+		all.insert(ids.begin(), ids.end());
+	}
+	EXPECT_EQ(all.size(), 16000u);
+	EXPECT_EQ(*all.begin(), before + 1);
+	EXPECT_EQ(*all.rbegin(), zelLastEventId);
+	EXPECT_NE(*all.begin(), 0u);
+}
+
+TEST(Hash, IsSdbmOverSignedBytes)
+{
+	struct Case
+	{
+		const char *text;
+		uint64_t expected;
+	} cases[] = {
+		{"", 0},
+		{"abc", 417419622498ull},
+		{"Top", 361478500885ull},
+		{"\x80", static_cast<uint64_t>(-128)},
+		{"a\xff", 97ull * 65599 - 1},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(hash(c.text), c.expected) << c.text;
+}
+
+}

@@ -30,8 +30,9 @@ ZelQueue ZelCompositionFiniCallbackQueue = nullptr;
 ZelQueue ZelCompositionStopQueue = nullptr;
 bool wasStopCompositionCalled = false;  // only on ZelCompositionStopQueue
 
-// Each zelStopComposition while connected makes one; changed only on ZelControlQueue.
-std::vector<ZelTimer> waitForStopTimers;
+// Made by the first zelStopComposition while connected, and only once, so a repeated stop can
+// neither leak a timer nor start a second countdown; changed only on ZelControlQueue.
+ZelTimer waitForStopTimer = nullptr;
 ZelSemaphore waitForStopCanceledSemaphore = nullptr;
 
 void runStopSequence(bool isBeingReplaced, int timeoutInSeconds)
@@ -72,6 +73,8 @@ void runStopSequence(bool isBeingReplaced, int timeoutInSeconds)
 void requestStopFromRunner()
 {
 	zelTelemetrySendStopRequested();
+	if (waitForStopTimer)
+		return;
 	ZelTimer timer = ZelTimer_create(ZelControlQueue, ZelEventLoop_getDispatchStrictMask());
 	ZelTimer_set(timer, ZelDispatch_time(ZelDispatchTime_Now, 2 * int64_t(ZelDispatch_NsecPerSec)),
 				 2 * ZelDispatch_NsecPerSec, ZelDispatch_NsecPerSec / 10);
@@ -80,7 +83,7 @@ void requestStopFromRunner()
 		ZelTimer_cancel(timer);
 	});
 	ZelTimer_setCancelHandler(timer, [] { ZelSemaphore_signal(waitForStopCanceledSemaphore); });
-	waitForStopTimers.push_back(timer);
+	waitForStopTimer = timer;
 	ZelTimer_resume(timer);
 }
 
@@ -96,21 +99,20 @@ void forceQuit(int seconds)
 	kill(getpid(), SIGKILL);
 }
 
-void releaseWaitForStopTimers()
+void releaseWaitForStopTimer()
 {
-	// Taken over on the control queue, where the timers are made; their cancel handlers run there
-	// too, so they are waited for outside it.
-	std::vector<ZelTimer> timers;
-	ZelQueue_sync(ZelControlQueue, [&timers] {
-		timers.swap(waitForStopTimers);
-		for (ZelTimer timer : timers)
+	// Taken over on the control queue, where the timer is made; its cancel handler runs there too,
+	// so it is waited for outside it.
+	ZelTimer timer = nullptr;
+	ZelQueue_sync(ZelControlQueue, [&timer] {
+		std::swap(timer, waitForStopTimer);
+		if (timer)
 			ZelTimer_cancel(timer);
 	});
-	for (ZelTimer timer : timers)
-	{
-		ZelSemaphore_wait(waitForStopCanceledSemaphore, ZelDispatchTime_Forever);
-		ZelTimer_release(timer);
-	}
+	if (!timer)
+		return;
+	ZelSemaphore_wait(waitForStopCanceledSemaphore, ZelDispatchTime_Forever);
+	ZelTimer_release(timer);
 }
 
 }  // namespace
@@ -181,7 +183,7 @@ void zelFini(void)
 		return;
 	__atomic_thread_fence(__ATOMIC_SEQ_CST);
 	zelRunnerClose();
-	releaseWaitForStopTimers();
+	releaseWaitForStopTimer();
 }
 
 }

@@ -36,16 +36,17 @@ void zelUnserializeTelemetryState(const char *json);
 }
 
 /* The runtime's own side, used by the control protocol and the start-up and stop code. */
-/* Makes the publish socket and binds it; logs and returns false on failure. */
+/* Makes the publish socket, binds it and makes the telemetry queue; logs and returns false when
+ * the socket cannot be made or bound. */
 bool zelTelemetryOpenSocket(void *zmqContext, const char *url);
-/* Creates the telemetry queue and starts the 1 ms heartbeat; called once the sockets stand. */
+/* Starts the 1 ms heartbeat on the high-priority global queue. */
 void zelTelemetryStart(void);
 /* Re-times the heartbeat to every 0.5 s. */
 void zelTelemetrySlowHeartbeat(void);
-/* Cancels the heartbeat, waits for it, and closes the socket on the telemetry queue. */
+/* Cancels the heartbeat and waits for it, then closes the socket (on the telemetry queue when
+ * there is one); senders do nothing from then on. */
 void zelTelemetryClose(void);
-/* Closes the socket when the set-up failed before the telemetry queue was made. */
-void zelTelemetryCloseUnstarted(void);
+/* Publishes the stop-requested message; on the control queue, for zelStopComposition. */
 void zelTelemetrySendStopRequested(void);
 void zelTelemetrySubscribe(const char *portIdentifier);
 void zelTelemetryUnsubscribe(const char *portIdentifier);

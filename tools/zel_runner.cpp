@@ -69,16 +69,20 @@ bool parseArgument(char kind, const std::string &word, std::vector<Argument> &ar
 	return true;
 }
 
+// A request's name followed by the kinds of its arguments ("input-port-value-retrieve BOOL STRING").
+std::string synopsis(int type)
+{
+	std::string text = ZelControlRequests[type].name;
+	for (const char *kind = ZelControlRequests[type].frames; *kind; ++kind)
+		text += *kind == 'i' ? " INT" : *kind == 'b' ? " BOOL" : " STRING";
+	return text;
+}
+
 void printUsage(const char *name)
 {
 	fprintf(stderr, usage, name);
 	for (int type = 0; type < ZelControlRequestTypeCount; ++type)
-	{
-		fprintf(stderr, "  %s", ZelControlRequests[type].name);
-		for (const char *kind = ZelControlRequests[type].frames; *kind; ++kind)
-			fprintf(stderr, " %s", *kind == 'i' ? "INT" : *kind == 'b' ? "BOOL" : "STRING");
-		fprintf(stderr, "\n");
-	}
+		fprintf(stderr, "  %s\n", synopsis(type).c_str());
 }
 
 class Session
@@ -181,7 +185,7 @@ int main(int argc, char **argv)
 			for (const char *kind = ZelControlRequests[type].frames; *kind; ++kind)
 				if (++i >= argc || !parseArgument(*kind, argv[i], step.arguments))
 				{
-					fprintf(stderr, "zel-runner: %s needs %s\n", word.c_str(), ZelControlRequests[type].frames);
+					fprintf(stderr, "zel-runner: the request is %s\n", synopsis(type).c_str());
 					return 2;
 				}
 			steps.push_back(step);

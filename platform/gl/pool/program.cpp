@@ -1,0 +1,162 @@
+/* Programs linked once per set of stages (and, with a geometry stage, per input primitive and
+ * output count), reused on every context; each with a lock for its one drawer and a cache of
+ * uniform locations. Geometry stages become "#version 150 compatibility" with injected layouts. */
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+
+#include "platform/gl/pool/scope.h"
+#include "platform/gl/pool/shader.h"
+#include "runtime/log.h"
+
+struct ZelGlProgramRecord
+{
+	GLuint name = 0;
+	ZelSemaphore lock = ZelSemaphore_create(1);
+	std::mutex uniformsMutex;
+	std::unordered_map<std::string, GLint> uniforms; // guarded by uniformsMutex
+};
+
+namespace
+{
+// vertex, geometry, fragment, input layout, output count
+using Key = std::tuple<GLuint, GLuint, GLuint, const char *, int>;
+
+std::mutex programsMutex;
+// Guarded by programsMutex; programs live as long as the process.
+std::map<Key, ZelGlProgramRecord *> &programs = *new std::map<Key, ZelGlProgramRecord *>;
+std::unordered_map<GLuint, ZelGlProgramRecord *> &programsByName = *new std::unordered_map<GLuint, ZelGlProgramRecord *>;
+using VariantKey = std::tuple<GLuint, const char *, int>;
+std::map<VariantKey, GLuint> &geometryVariants = *new std::map<VariantKey, GLuint>;
+
+const char *inputLayout(int inputPrimitiveMode)
+{
+	switch (inputPrimitiveMode)
+	{
+	case 0: case 1: case 2: return "triangles";
+	case 3: case 4: return "lines";
+	default: return "points";
+	}
+}
+
+/* The geometry stage as GLSL 1.50 with the layouts that EXT_geometry_shader4 set at link time. */
+GLuint geometryVariant(GLuint placeholder, const char *layout, int outputCount)
+{
+	auto key = std::make_tuple(placeholder, layout, outputCount);
+	auto found = geometryVariants.find(key);
+	if (found != geometryVariants.end())
+		return found->second;
+	std::string source;
+	if (!zel_gl::findGeometrySource(placeholder, source))
+	{
+		ZEL_LOG("Error: %u is not a geometry shader.", placeholder);
+		return 0;
+	}
+	size_t body = 0;
+	size_t version = source.find("#version");
+	if (version != std::string::npos && source.find_first_not_of(" \t\r\n") == version)
+		body = source.find('\n', version) + 1;
+	char header[160];
+	snprintf(header, sizeof header,
+			 "#version 150 compatibility\nlayout(%s) in;\nlayout(triangle_strip, max_vertices = %d) out;\n", layout,
+			 3 * (outputCount > 0 ? outputCount : 1));
+	GLuint shader = zel_gl::compileStage(GL_GEOMETRY_SHADER, header + source.substr(body));
+	if (shader)
+		geometryVariants[key] = shader;
+	return shader;
+}
+
+std::string programLog(GLuint program)
+{
+	GLint length = 0;
+	glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+	std::string log(length > 0 ? length : 1, '\0');
+	glGetProgramInfoLog(program, log.size(), nullptr, log.data());
+	return log;
+}
+
+ZelGlProgramRecord *byName(GLuint programName)
+{
+	std::lock_guard<std::mutex> lock(programsMutex);
+	auto found = programsByName.find(programName);
+	return found == programsByName.end() ? nullptr : found->second;
+}
+} // namespace
+
+extern "C" {
+
+ZelGlProgram ZelGlProgram_use(ZelGlContext context, const char *shaderName, GLuint vertexShader,
+							  GLuint geometryShader, GLuint fragmentShader, int inputPrimitiveMode,
+							  int expectedOutputPrimitiveCount)
+{
+	ZelGlProgram result = {0, nullptr};
+	if (!vertexShader)
+	{
+		ZEL_LOG("Error: '%s' has no vertex shader to link.", shaderName ? shaderName : "");
+		return result;
+	}
+	const char *layout = geometryShader ? inputLayout(inputPrimitiveMode) : nullptr;
+	int outputCount = geometryShader ? expectedOutputPrimitiveCount : 0;
+	Key key{vertexShader, geometryShader, fragmentShader, layout, outputCount};
+	std::lock_guard<std::mutex> lock(programsMutex);
+	auto found = programs.find(key);
+	if (found != programs.end())
+		return {found->second->name, found->second};
+	zel_gl::GlScope scope(context);
+	if (!scope)
+		return result;
+	GLuint geometry = geometryShader ? geometryVariant(geometryShader, layout, outputCount) : 0;
+	if (geometryShader && !geometry)
+		return result;
+	GLuint program = glCreateProgram();
+	for (GLuint stage : {vertexShader, geometry, fragmentShader})
+		if (stage)
+			glAttachShader(program, stage);
+	glLinkProgram(program);
+	GLint linked = GL_FALSE;
+	glGetProgramiv(program, GL_LINK_STATUS, &linked);
+	if (!linked)
+	{
+		ZEL_LOG("Error: Couldn't link '%s':\n%s", shaderName ? shaderName : "", programLog(program).c_str());
+		glDeleteProgram(program);
+		return result;
+	}
+	auto *record = new ZelGlProgramRecord;
+	record->name = program;
+	programs[key] = record;
+	programsByName[program] = record;
+	return {program, record};
+}
+
+void ZelGlProgram_lock(GLuint programName)
+{
+	if (ZelGlProgramRecord *record = byName(programName))
+		ZelSemaphore_wait(record->lock, ZelDispatchTime_Forever);
+}
+
+void ZelGlProgram_unlock(GLuint programName)
+{
+	if (ZelGlProgramRecord *record = byName(programName))
+		ZelSemaphore_signal(record->lock);
+}
+
+GLint ZelGlProgram_getUniformLocation(ZelGlProgram program, const char *uniformName)
+{
+	ZelGlProgramRecord *record = program.handle;
+	if (!record || !record->name || !uniformName)
+		return -1;
+	std::lock_guard<std::mutex> lock(record->uniformsMutex);
+	auto found = record->uniforms.find(uniformName);
+	if (found != record->uniforms.end())
+		return found->second;
+	zel_gl::GlScope scope;
+	if (!scope)
+		return -1;
+	GLint location = glGetUniformLocation(record->name, uniformName);
+	record->uniforms.emplace(uniformName, location);
+	return location;
+}
+
+} // extern "C"

@@ -4,7 +4,8 @@ ZEL_PACKAGES=(
 	g++ cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
 	libgtest-dev libjson-c-dev libzmq3-dev libicu-dev
 	libcurl4-openssl-dev libxml2-dev libmuparser-dev libhttp-parser-dev libfreeimage-dev zlib1g-dev
-	python3 openssl locales
+	libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libx11-dev
+	python3 openssl locales imagemagick
 )
 
 zel_install_packages() {

@@ -11,7 +11,7 @@
  *   Ordered: the element type has _areEqual and _isLessThan, so the list gets Sort, _areEqual and
  *   _isLessThan; Unordered: it has not.
  * Instances whose element types come with the graphics, window and feed modules join this table, one
- * line each, as those types land: ZelLayer, ZelRssItem, ZelSceneObject
+ * line each, as those types land: ZelLayer, ZelSceneObject
  * (Member, Unordered). */
 #define ZEL_LIST_INSTANCES(X)                   \
 	X(ZelInteger, None, Ordered)                \
@@ -22,6 +22,8 @@
 	X(ZelCoordinateUnit, None, Ordered)         \
 	X(ZelCursor, None, Unordered)               \
 	X(ZelHorizontalAlignment, None, Ordered)    \
+	X(ZelImage, Heap, Unordered)                \
+	X(ZelImageColorDepth, None, Unordered)      \
 	X(ZelImageWrapMode, None, Unordered)        \
 	X(ZelModifierKey, None, Unordered)          \
 	X(ZelMouseButton, None, Unordered)          \

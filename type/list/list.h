@@ -13,6 +13,8 @@
 #include "type/boolean.h"
 #include "type/color.h"
 #include "type/enumerations.h"
+#include "type/image.h"
+#include "type/image_color_depth.h"
 #include "type/integer.h"
 #include "type/point.h"
 #include "type/real.h"

@@ -7,6 +7,7 @@
 #include "type/dictionary.h"
 #include "type/enumerations.h"
 #include "type/font.h"
+#include "type/image_color_depth.h"
 #include "type/integer.h"
 #include "type/list/list.h"
 #include "type/point.h"
@@ -41,6 +42,8 @@ using Exercise = void (*)(const char *);
 // Reading an image makes a texture, which needs a GL context; the graphics tests cover it.
 template <typename T>
 constexpr bool needsGpu = false;
+template <>
+constexpr bool needsGpu<ZelList_ZelImage> = true;
 
 #define ZEL_FUZZ_TYPE(T) exercise<T, T##_makeFromString, T##_getString, T##_getSummary, T##_retain, T##_release>
 #define ZEL_FUZZ_LIST(T, refs, order) needsGpu<ZelList_##T> ? nullptr : ZEL_FUZZ_TYPE(ZelList_##T),
@@ -75,6 +78,7 @@ const Exercise table[] = {
 	ZEL_FUZZ_TYPE(ZelTextCase),
 	ZEL_FUZZ_TYPE(ZelWrapMode),
 	ZEL_FUZZ_TYPE(ZelMouseButton),
+	ZEL_FUZZ_TYPE(ZelImageColorDepth),
 	ZEL_LIST_INSTANCES(ZEL_FUZZ_LIST)
 };
 

@@ -1,0 +1,238 @@
+/* The image renderer: a shader drawn over a new texture, rectangle texture or surface, the uniforms
+ * it sets, and failed draws that leave the GL semaphore and the pool as they were. */
+#include "tests/image/gl_test.h"
+#include "type/shader.h"
+
+#include "library/image_renderer.h"
+#include "platform/heap/ZelHeap.h"
+
+#include <cmath>
+#include <thread>
+
+using gltest::bytesNear;
+using gltest::readBgra;
+
+namespace
+{
+// Red and green follow the texture coordinate, blue and alpha the uniforms the renderer sets.
+const char *probeSource = R"(#version 120
+uniform vec2 viewportSize;
+uniform float aspectRatio;
+varying vec4 fragmentTextureCoordinate;
+void main()
+{
+	gl_FragColor = vec4(fragmentTextureCoordinate.xy, viewportSize.x / 255., aspectRatio / 4.);
+}
+)";
+
+/* A shader of one triangle program; a null vertex source means the default one. */
+ZelShader makeShader(const char *fragmentSource, const char *vertexSource = nullptr)
+{
+	ZelShader shader = ZelShader_make("probe");
+	ZelShader_addSource(shader, ZelMesh_IndividualTriangles, vertexSource, nullptr, fragmentSource);
+	ZelShader_retain(shader);
+	return shader;
+}
+
+/* The probe's pixels at width x height, as 8-bit BGRA rows from the bottom up. */
+std::vector<unsigned char> probePixels(int width, int height)
+{
+	std::vector<unsigned char> bgra;
+	for (int y = 0; y < height; ++y)
+		for (int x = 0; x < width; ++x)
+			bgra.insert(bgra.end(), {(unsigned char)width, (unsigned char)std::lround((y + 0.5) / height * 255),
+									 (unsigned char)std::lround((x + 0.5) / width * 255),
+									 (unsigned char)std::lround((float)width / height / 4 * 255)});
+	return bgra;
+}
+
+/* A renderer with the context it is bound to, kept for the fixture's lifetime. */
+class ImageRenderer : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		context = ZelGlContext_use();
+		renderer = ZelImageRenderer_make(context);
+		ASSERT_TRUE(renderer);
+		ZelRetain(renderer);
+	}
+	void TearDown() override
+	{
+		ZelRelease(renderer);
+		ZelGlContext_disuse(context);
+	}
+	/* Whether nobody holds the GL semaphore. */
+	static bool semaphoreIsFree()
+	{
+		if (ZelSemaphore_wait(ZelGlSemaphore, ZelDispatchTime_Now) != 0)
+			return false;
+		ZelSemaphore_signal(ZelGlSemaphore);
+		return true;
+	}
+	ZelGlContext context = nullptr;
+	ZelImageRenderer renderer = nullptr;
+};
+} // namespace
+
+TEST_F(ImageRenderer, DrawsAShaderOverANewImageWithItsUniforms)
+{
+	ZelShader shader = makeShader(probeSource);
+	ZelImage image = ZelImageRenderer_draw(renderer, shader, 4, 2, ZelImageColorDepth_8bpc);
+	ASSERT_TRUE(image);
+	ZelImage_retain(image);
+	EXPECT_EQ(image->glTextureTarget, (uint64_t)GL_TEXTURE_2D);
+	EXPECT_EQ(image->glInternalFormat, (uint32_t)GL_RGBA);
+	EXPECT_EQ(image->pixelsWide, 4u);
+	EXPECT_TRUE(bytesNear(readBgra(image), probePixels(4, 2), 1));
+	EXPECT_TRUE(semaphoreIsFree());
+	ZelImage_release(image);
+	ZelShader_release(shader);
+}
+
+TEST_F(ImageRenderer, DeeperColourDepthsGiveFloatTextures)
+{
+	ZelShader shader = makeShader(probeSource);
+	for (auto [depth, internalFormat] : {std::pair{ZelImageColorDepth_16bpc, GL_RGBA16F_ARB},
+										 std::pair{ZelImageColorDepth_32bpc, GL_RGBA32F_ARB}})
+	{
+		ZelImage image = ZelImageRenderer_draw(renderer, shader, 4, 2, depth);
+		ASSERT_TRUE(image);
+		ZelImage_retain(image);
+		EXPECT_EQ(image->glInternalFormat, (uint32_t)internalFormat);
+		EXPECT_EQ(ZelImage_getColorDepth(image), depth);
+		EXPECT_TRUE(bytesNear(readBgra(image), probePixels(4, 2), 1));
+		ZelImage_release(image);
+	}
+	ZelShader_release(shader);
+}
+
+TEST_F(ImageRenderer, ShaderWithoutTextureCoordinatesStillDraws)
+{
+	ZelShader shader = makeShader("#version 120\nvoid main() { gl_FragColor = vec4(0., 0.5, 0., 0.5); }\n",
+								  "#version 120\nattribute vec4 position;\nvoid main() { gl_Position = position; }\n");
+	ZelImage image = ZelImageRenderer_draw(renderer, shader, 3, 3, ZelImageColorDepth_8bpc);
+	ASSERT_TRUE(image);
+	ZelImage_retain(image);
+	std::vector<unsigned char> expected;
+	for (int i = 0; i < 9; ++i)
+		expected.insert(expected.end(), {0, 128, 0, 128});
+	EXPECT_TRUE(bytesNear(readBgra(image), expected, 1));
+	ZelImage_release(image);
+	ZelShader_release(shader);
+}
+
+TEST_F(ImageRenderer, DrawsIntoARectangleTextureAndIntoASurface)
+{
+	ZelShader shader = makeShader(probeSource);
+
+	GLuint texture = ZelImageRenderer_draw_internal(renderer, shader, 5, 3, ZelImageColorDepth_8bpc, false, true, 0);
+	ASSERT_NE(texture, 0u);
+	ZelImage rectangle = ZelImage_makeClientOwnedGlTextureRectangle(texture, GL_RGBA, 5, 3, ZelImage_deleteImage,
+																	nullptr);
+	ZelImage_retain(rectangle);
+	EXPECT_TRUE(bytesNear(readBgra(rectangle), probePixels(5, 3), 1));
+	ZelImage_release(rectangle);
+
+	uint32_t id = ZelImageRenderer_draw_internal(renderer, shader, 5, 3, ZelImageColorDepth_8bpc, true, false, 0);
+	ASSERT_NE(id, 0u);
+	ZelIOSurfaceRef surface = ZelIoSurface_lookup(id);
+	ASSERT_TRUE(surface);
+	EXPECT_EQ(ZelIoSurface_getWidth(surface), 5);
+	GLuint copy;
+	glGenTextures(1, &copy);
+	glBindTexture(GL_TEXTURE_RECTANGLE, copy);
+	EXPECT_TRUE(ZelIoSurface_bindToTexture(surface, GL_TEXTURE_RECTANGLE, GL_RGBA, 5, 3, GL_BGRA,
+										   GL_UNSIGNED_INT_8_8_8_8_REV));
+	glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+	ZelIoSurfacePool_signal(surface);
+	ZelIoSurface_release(surface);
+	ZelImage surfaceCopy = ZelImage_makeClientOwnedGlTextureRectangle(copy, GL_RGBA, 5, 3, ZelImage_deleteImage,
+																	  nullptr);
+	ZelImage_retain(surfaceCopy);
+	EXPECT_TRUE(bytesNear(readBgra(surfaceCopy), probePixels(5, 3), 1));
+	ZelImage_release(surfaceCopy);
+	ZelShader_release(shader);
+}
+
+TEST_F(ImageRenderer, DrawsIntoAGivenTexture)
+{
+	ZelImage target = ZelImage_makeColorImage(ZelColor_makeWithRGBA(1, 1, 1, 1), 4, 2);
+	ZelImage_retain(target);
+	ZelShader shader = makeShader(probeSource);
+	EXPECT_EQ(ZelImageRenderer_draw_internal(renderer, shader, 4, 2, ZelImageColorDepth_8bpc, false, false,
+											 target->glTextureId),
+			  target->glTextureId);
+	EXPECT_TRUE(bytesNear(readBgra(target), probePixels(4, 2), 1));
+	ZelShader_release(shader);
+	ZelImage_release(target);
+}
+
+TEST_F(ImageRenderer, FailedDrawsLeaveTheSemaphoreFreeAndTheNextDrawWorks)
+{
+	// No program at all, and one for lines only.
+	ZelShader noProgram = ZelShader_make("no program");
+	ZelShader_retain(noProgram);
+	ZelShader linesOnly = ZelShader_make("lines only");
+	ZelShader_addSource(linesOnly, ZelMesh_IndividualLines, nullptr, nullptr, probeSource);
+	ZelShader_retain(linesOnly);
+	for (ZelShader shader : {noProgram, linesOnly, (ZelShader) nullptr})
+	{
+		for (bool rectangle : {false, true})
+		{
+			EXPECT_FALSE(ZelImageRenderer_draw_internal(renderer, shader, 4, 2, ZelImageColorDepth_8bpc, false,
+														rectangle, 0));
+			EXPECT_TRUE(semaphoreIsFree());
+		}
+		EXPECT_FALSE(ZelImageRenderer_draw_internal(renderer, shader, 4, 2, ZelImageColorDepth_8bpc, true, false, 0));
+		EXPECT_TRUE(semaphoreIsFree());
+	}
+	EXPECT_FALSE(ZelImageRenderer_draw(renderer, noProgram, 0, 2, ZelImageColorDepth_8bpc));
+	EXPECT_FALSE(ZelImageRenderer_draw(renderer, noProgram, 2, 0, ZelImageColorDepth_8bpc));
+
+	// Another thread, with a context and renderer of its own, draws at once.
+	std::thread other([] {
+		ZelGlContext context = ZelGlContext_use();
+		ZelImageRenderer renderer = ZelImageRenderer_make(context);
+		ZelRetain(renderer);
+		ZelShader shader = makeShader(probeSource);
+		ZelImage image = ZelImageRenderer_draw(renderer, shader, 4, 2, ZelImageColorDepth_8bpc);
+		ZelImage_retain(image);
+		EXPECT_TRUE(bytesNear(readBgra(image), probePixels(4, 2), 1));
+		ZelImage_release(image);
+		ZelShader_release(shader);
+		ZelRelease(renderer);
+		ZelGlContext_disuse(context);
+	});
+	other.join();
+	ZelShader_release(noProgram);
+	ZelShader_release(linesOnly);
+}
+
+// Programs are shared by every context, and the driver skips a uniform set to the value the
+// program already holds, so a context that last drew with another value keeps drawing with that:
+// here the third draw gets the first draw's aspect ratio. Enable once programs keep uniforms
+// apart per context (the GL pool) or activation makes them reach each context.
+TEST(ImageRendererContexts, DISABLED_UniformsReachEveryContext)
+{
+	ZelGlContext first = ZelGlContext_use(), second = ZelGlContext_use();
+	ZelImageRenderer a = ZelImageRenderer_make(first), b = ZelImageRenderer_make(second);
+	ZelRetain(a);
+	ZelRetain(b);
+	ZelShader shader = makeShader(probeSource);
+	ZelImage images[] = {ZelImageRenderer_draw(a, shader, 5, 3, ZelImageColorDepth_8bpc),
+						 ZelImageRenderer_draw(b, shader, 4, 2, ZelImageColorDepth_8bpc),
+						 ZelImageRenderer_draw(a, shader, 4, 2, ZelImageColorDepth_8bpc)};
+	for (ZelImage image : images)
+		ZelImage_retain(image);
+	EXPECT_TRUE(bytesNear(readBgra(images[0]), probePixels(5, 3), 1));
+	EXPECT_TRUE(bytesNear(readBgra(images[1]), probePixels(4, 2), 1));
+	EXPECT_TRUE(bytesNear(readBgra(images[2]), probePixels(4, 2), 1));
+	for (ZelImage image : images)
+		ZelImage_release(image);
+	ZelShader_release(shader);
+	ZelRelease(b);
+	ZelRelease(a);
+	ZelGlContext_disuse(second);
+	ZelGlContext_disuse(first);
+}

@@ -2,6 +2,7 @@
  * only while that image is alive in this process. */
 #include "type/image.h"
 #include "type/image_internal.h"
+#include "type/image_interprocess.h"
 #include "type/text.h"
 #include "type/type.h"
 
@@ -34,6 +35,10 @@ extern "C" ZelImage ZelImage_makeFromJson(json_object *js)
 		return nullptr;
 	if (json_object_object_get_ex(js, "color", &value))
 		return ZelImage_makeColorImage(ZelColor_makeFromJson(value), pixelsWide, pixelsHigh);
+	json_object *scale;
+	float scaleFactor = json_object_object_get_ex(js, "scaleFactor", &scale) ? json_object_get_double(scale) : 1;
+	if (json_object_object_get_ex(js, "ioSurface", &value))
+		return zel::makeImageFromSurface(value, pixelsWide, pixelsHigh, scaleFactor);
 	return nullptr;
 }
 

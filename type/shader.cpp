@@ -1,6 +1,6 @@
-/* The shader object: its record and sources, the lazy upload of one program per primitive family,
- * activation and deactivation on a context (with the per-context record of the current program),
- * and the type functions. */
+/* The shader object: its record and sources, the lazy upload of one program per primitive family
+ * (linked once per context), activation and deactivation on a context (with the per-context record
+ * of the current program), and the type functions. */
 #include "type/shader.h"
 #include "type/shader_internal.h"
 
@@ -88,14 +88,15 @@ void setSource(ZelText &field, const char *source)
 	ZelRelease(old);
 }
 
-/* Compiles and links the family's program once; the shader's lock is held. */
-bool ensureUploaded(ZelShader shader, ZelMesh_ElementAssemblyMethod mode, ZelGlContext context)
+/* The family's program on the context, name 0 when there is none. The stages are compiled and first
+ * linked once; every other context gets its own link of them. The shader's lock is held. */
+ZelGlProgram ensureUploaded(ZelShader shader, ZelMesh_ElementAssemblyMethod mode, ZelGlContext context)
 {
 	ZelShaderProgram *p = zel::programFor(shader, mode);
 	if (p->glProgram.programName)
-		return true;
+		return ZelGlProgram_useOnContext(p->glProgram, context);
 	if (!p->vertexSource)
-		return false;
+		return {0, nullptr};
 	p->vertexShaderName = ZelGlShader_use(context, GL_VERTEX_SHADER, p->vertexSource);
 	if (p->geometrySource)
 		p->geometryShaderName = ZelGlShader_use(context, GL_GEOMETRY_SHADER_EXT, p->geometrySource);
@@ -105,7 +106,7 @@ bool ensureUploaded(ZelShader shader, ZelMesh_ElementAssemblyMethod mode, ZelGlC
 									p->fragmentShaderName, mode, p->expectedOutputPrimitiveCount);
 	// A program that did not link (the pool library has logged why) is no program: drawing with
 	// program 0 would draw with the fixed-function pipeline.
-	return p->glProgram.programName != 0;
+	return p->glProgram;
 }
 
 /* Records the program as current on the context; false when it already was. */
@@ -311,9 +312,11 @@ bool ZelShader_getAttributeLocations(ZelShader shader, ZelMesh_ElementAssemblyMe
 		return false;
 	ShaderLock lock(shader);
 	ZelGlContextScope entered(context);
-	if (!entered || !ensureUploaded(shader, method, context))
+	if (!entered)
 		return false;
-	GLuint program = zel::programFor(shader, method)->glProgram.programName;
+	GLuint program = ensureUploaded(shader, method, context).programName;
+	if (!program)
+		return false;
 	const std::pair<int *, const char *> outputs[] = {
 		{position, "position"}, {normal, "normal"}, {tangent, "tangent"}, {bitangent, "bitangent"},
 		{textureCoordinate, "textureCoordinate"}};
@@ -323,8 +326,7 @@ bool ZelShader_getAttributeLocations(ZelShader shader, ZelMesh_ElementAssemblyMe
 	return true;
 }
 
-/* Lock order: the shader's lock, then the program's lock, then (briefly) the context map. The global
- * GL semaphore is the caller's. */
+/* The global GL semaphore, if any, is the caller's. */
 bool ZelShader_activate(ZelShader shader, ZelMesh_ElementAssemblyMethod method, ZelGlContext context,
 						ZelGlProgram *outputProgram)
 {
@@ -334,13 +336,14 @@ bool ZelShader_activate(ZelShader shader, ZelMesh_ElementAssemblyMethod method, 
 	ZelGlContextScope entered(context);
 	if (!entered)
 		return false;
-	if (!ensureUploaded(shader, method, context))
+	ZelGlProgram program = ensureUploaded(shader, method, context);
+	if (!program.programName)
 	{
 		ZEL_LOG("Error: '%s' doesn't have a program for inputPrimitiveMode '%s'.", shader->name,
 				ZelMesh_cStringForElementAssemblyMethod(method));
 		return false;
 	}
-	ZelGlProgram program = zel::programFor(shader, method)->glProgram;
+	// Lock order: shader lock, then the pool's programs (briefly), program lock, context map (briefly).
 	ZelGlProgram_lock(program.programName);
 	if (makeCurrent(context, program.programName))
 	{
@@ -417,7 +420,8 @@ void ZelShader_deactivate(ZelShader shader, ZelMesh_ElementAssemblyMethod method
 	if (!shader)
 		return;
 	ZelGlContextScope entered(context);
-	ZelGlProgram program = zel::programFor(shader, method)->glProgram;
+	// The activation linked it on this context: a look-up.
+	ZelGlProgram program = ZelGlProgram_useOnContext(zel::programFor(shader, method)->glProgram, context);
 	// The units are counted exactly as activation counted them.
 	GLint unit = 0;
 	for (uint32_t i = 0; i < shader->uniformsCount; ++i)

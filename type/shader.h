@@ -37,7 +37,7 @@ typedef struct
 	bool mayChangeOutputPrimitiveCount;
 	ZelText fragmentSource; // retained, or NULL
 	GLuint fragmentShaderName;
-	ZelGlProgram glProgram; // program name 0 until linked
+	ZelGlProgram glProgram; // as first linked (name 0 until then); each context links its own twin
 } ZelShaderProgram;
 
 /* One named value; `type` is the text naming the value's port type ("ZelImage", "ZelColor", ...). */
@@ -99,7 +99,9 @@ bool ZelShader_getAttributeLocations(ZelShader shader, ZelMesh_ElementAssemblyMe
 									 int *textureCoordinate);
 /* Makes the family's program current on the context (glUseProgram only when it is not already) with
  * every uniform set and every image bound, units in uniform order, then the noise textures and the
- * frame copies the program asks for. On success the shader stays locked until ZelShader_deactivate
+ * frame copies the program asks for, and writes that program out for the caller's own uniforms. It is
+ * the context's own program, so values set on one context never stand in for another's (GL drivers
+ * keep uniform values per program object). On success the shader stays locked until ZelShader_deactivate
  * with the same shader, method and context; the caller draws in between and calls nothing else of
  * the shader. On failure nothing stays held. */
 bool ZelShader_activate(ZelShader shader, ZelMesh_ElementAssemblyMethod method, ZelGlContext context,

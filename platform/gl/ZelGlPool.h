@@ -1,6 +1,7 @@
 /* libZelGlPool: GL resources shared by every context of the group (libZelGlContext): the global
  * GL semaphore, pools of buffers, textures and surfaces, shader compilation with named GLSL
- * snippets, programs with their locks and uniform locations, and names of GL constants.
+ * snippets, programs (one per context) with their locks and uniform locations, and names of GL
+ * constants.
  *
  * Functions that take a context enter it for their GL work; the others use the context current
  * on the calling thread, or borrow one for the call. Pool functions leave the caller's bindings
@@ -114,14 +115,20 @@ typedef struct
 	GLuint programName;
 	struct ZelGlProgramRecord *handle;
 } ZelGlProgram;
-/* Links (once per set of stages, input primitive mode and output count) and reuses on every
- * context. `inputPrimitiveMode` is an element-assembly method (0 triangles, 1 triangle strip,
- * 2 triangle fan, 3 lines, 4 line strip, 5 points); with a geometry stage it chooses the stage's
- * input layout, and `expectedOutputPrimitiveCount` triangles per input primitive its output.
- * Link errors are logged with `shaderName`. */
+/* Links once per context (`context`, else the current one) and set of stages, input primitive mode
+ * and output count, and reuses it on that context. Each context draws with programs of its own:
+ * uniform values belong to the program object, and a value set on one context need not reach
+ * another that has the program bound (with Mesa it does not, even after rebinding it).
+ * `inputPrimitiveMode` is an element-assembly method (0 triangles, 1 triangle strip, 2 triangle
+ * fan, 3 lines, 4 line strip, 5 points); with a geometry stage it chooses the stage's input layout,
+ * and `expectedOutputPrimitiveCount` triangles per input primitive its output. Link errors are
+ * logged with `shaderName`. */
 ZelGlProgram ZelGlProgram_use(ZelGlContext context, const char *shaderName, GLuint vertexShader,
 							  GLuint geometryShader, GLuint fragmentShader, int inputPrimitiveMode,
 							  int expectedOutputPrimitiveCount);
+/* The program linked from the same stages and layouts for `context` (else the current one): the
+ * program itself on its own context; name 0 for a program that did not link. */
+ZelGlProgram ZelGlProgram_useOnContext(ZelGlProgram program, ZelGlContext context);
 /* One drawer at a time per program. */
 void ZelGlProgram_lock(GLuint programName);
 void ZelGlProgram_unlock(GLuint programName);

@@ -1,5 +1,5 @@
 /* Shader stages with included snippets, geometry stages linked with 1.20 stages, compile and link
- * errors in the log, uniform locations and program locks. */
+ * errors in the log, uniform locations, a program of its own per context, and program locks. */
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -159,6 +159,31 @@ TEST_F(GlShader, GeometryStagesTurnPointsAndLinesIntoTriangles)
 	for (int y = 0; y < 16; ++y)
 		for (int x = 0; x < 16; ++x)
 			EXPECT_EQ(line[y * 16 + x], (x >= 2 && x < 14 && y >= 4 && y < 12) ? 255 : 0) << x << "," << y;
+}
+
+TEST_F(GlShader, EachContextLinksItsOwnProgramWithItsOwnUniformValues)
+{
+	ZelGlProgram program = link(geometryVertex, "#version 120\ninclude(trianglePoint)\n", opaqueFragment, 5);
+	ASSERT_NE(program.programName, 0u);
+	EXPECT_EQ(ZelGlProgram_useOnContext(program, context).programName, program.programName);
+	ZelGlContext second = ZelGlContext_use();
+	ZelGlProgram twin = ZelGlProgram_useOnContext(program, second);
+	ASSERT_NE(twin.programName, 0u);
+	EXPECT_NE(twin.programName, program.programName);
+	EXPECT_EQ(ZelGlProgram_useOnContext(twin, second).programName, twin.programName);
+	EXPECT_EQ(ZelGlProgram_useOnContext(twin, context).programName, program.programName);
+	// Programs are objects of the whole group: both are readable here, each with its value.
+	for (auto [p, value] : {std::pair{program, 0.25f}, std::pair{twin, 0.75f}})
+		glProgramUniform1f(p.programName, ZelGlProgram_getUniformLocation(p, "primitiveHalfSize"), value);
+	for (auto [p, value] : {std::pair{program, 0.25f}, std::pair{twin, 0.75f}})
+	{
+		GLfloat read = 0;
+		glGetUniformfv(p.programName, ZelGlProgram_getUniformLocation(p, "primitiveHalfSize"), &read);
+		EXPECT_EQ(read, value);
+	}
+	ZelGlContext_disuse(second);
+	ZelGlProgram broken = {0, nullptr};
+	EXPECT_EQ(ZelGlProgram_useOnContext(broken, context).programName, 0u);
 }
 
 TEST_F(GlShader, CompileErrorsAreLoggedWithTheSource)

@@ -209,11 +209,10 @@ TEST_F(ImageRenderer, FailedDrawsLeaveTheSemaphoreFreeAndTheNextDrawWorks)
 	ZelShader_release(linesOnly);
 }
 
-// Programs are shared by every context, and the driver skips a uniform set to the value the
-// program already holds, so a context that last drew with another value keeps drawing with that:
-// here the third draw gets the first draw's aspect ratio. Enable once programs keep uniforms
-// apart per context (the GL pool) or activation makes them reach each context.
-TEST(ImageRendererContexts, DISABLED_UniformsReachEveryContext)
+// With one program shared by both contexts, the driver would skip the third draw's aspect ratio as
+// already set (by the second draw, on the other context), and the first context would draw with
+// the first draw's value.
+TEST(ImageRendererContexts, UniformsReachEveryContext)
 {
 	ZelGlContext first = ZelGlContext_use(), second = ZelGlContext_use();
 	ZelImageRenderer a = ZelImageRenderer_make(first), b = ZelImageRenderer_make(second);

@@ -1,10 +1,13 @@
-/* Activation: programs shared by the modes of one family, glUseProgram only when the context's
- * current program changes, texture units in uniform order, copies of the current frame, and the
+/* Activation: programs shared by the modes of one family, a program of its own per context,
+ * glUseProgram only when the context's current program changes, uniform values that reach the
+ * context they were set for, texture units in uniform order, copies of the current frame, and the
  * failure for a missing program. */
 #include "tests/shader/shader_fixture.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <condition_variable>
 #include <string>
 #include <thread>
 
@@ -120,14 +123,19 @@ TEST_F(Rendering, GlUseProgramOncePerContextUntilCleanup)
 	draw(shader, 1, 1);
 	EXPECT_EQ(calls.count(context, program), 3);
 
-	// Another context of the group reuses the linked program and makes it current once.
+	// Another context of the group links a program of its own from the same stages and makes it
+	// current once; the first context's program is left alone.
 	ZelGlContext second = ZelGlContext_use();
 	ZelImageRenderer secondRenderer = ZelImageRenderer_make(second);
 	ZelRetain(secondRenderer);
 	shadertest::drawWith(secondRenderer, shader, 1, 1);
 	shadertest::drawWith(secondRenderer, shader, 1, 1);
-	EXPECT_EQ(calls.count(second, program), 1);
-	EXPECT_EQ(shader->triangleProgram.glProgram.programName, program);
+	GLuint secondProgram = ZelGlProgram_useOnContext(shader->triangleProgram.glProgram, second).programName;
+	EXPECT_NE(secondProgram, 0u);
+	EXPECT_NE(secondProgram, program);
+	EXPECT_EQ(calls.count(second, secondProgram), 1);
+	EXPECT_EQ(calls.count(second, program), 0);
+	EXPECT_EQ(ZelGlProgram_useOnContext(shader->triangleProgram.glProgram, context).programName, program);
 	ZelRelease(secondRenderer); // cleans its context up
 	EXPECT_EQ(calls.count(second, 0), 1);
 	ZelGlContext_disuse(second);
@@ -278,5 +286,45 @@ TEST(Activation, ThreadsDrawOneShaderOnContextsOfTheirOwn)
 	for (std::thread &thread : threads)
 		thread.join();
 	EXPECT_EQ(correct, 20);
+	ZelShader_release(shader);
+}
+
+TEST(Activation, ThreadsTakingTurnsDrawWithTheValueOfTheirTurn)
+{
+	ZelShader shader =
+		makeShader("#version 120\nuniform float level;\nvoid main() { gl_FragColor = vec4(level, 0., 0., 1.); }\n");
+	// 0.2, 0.8, 0.8, 0.2, 0.8, 0.8, ...: every third draw repeats, on one context, the value the
+	// other thread's context drew last, which a program shared by both would skip as already set.
+	const auto levelOf = [](int turn) { return turn % 3 == 0 ? 0.2 : 0.8; };
+	constexpr int turns = 24;
+	std::vector<int> red(turns, -1);
+	std::mutex mutex;
+	std::condition_variable turnTaken;
+	int turn = 0;
+	auto drawer = [&](int me) {
+		ZelGlContext context = ZelGlContext_use();
+		ZelImageRenderer renderer = ZelImageRenderer_make(context);
+		ZelRetain(renderer);
+		std::unique_lock lock(mutex);
+		while (true)
+		{
+			turnTaken.wait(lock, [&] { return turn >= turns || turn % 2 == me; });
+			if (turn >= turns)
+				break;
+			ZelShader_setUniform_ZelReal(shader, "level", levelOf(turn));
+			std::vector<unsigned char> pixels = shadertest::drawWith(renderer, shader, 1, 1);
+			red[turn] = pixels.size() == 4 ? pixels[2] : -1;
+			++turn;
+			turnTaken.notify_all();
+		}
+		lock.unlock();
+		ZelRelease(renderer);
+		ZelGlContext_disuse(context);
+	};
+	std::thread first(drawer, 0), second(drawer, 1);
+	first.join();
+	second.join();
+	for (int t = 0; t < turns; ++t)
+		EXPECT_NEAR(red[t], std::lround(levelOf(t) * 255), 1) << "turn " << t;
 	ZelShader_release(shader);
 }

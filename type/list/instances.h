@@ -11,8 +11,7 @@
  *   Ordered: the element type has _areEqual and _isLessThan, so the list gets Sort, _areEqual and
  *   _isLessThan; Unordered: it has not.
  * Instances whose element types come with the graphics, window and feed modules join this table, one
- * line each, as those types land: ZelLayer, ZelSceneObject
- * (Member, Unordered). */
+ * line each, as those types land: ZelLayer (Member, Unordered). */
 #define ZEL_LIST_INSTANCES(X)                   \
 	X(ZelInteger, None, Ordered)                \
 	X(ZelAnchor, None, Unordered)               \
@@ -31,6 +30,9 @@
 	X(ZelPoint2d, None, Unordered)              \
 	X(ZelPoint3d, None, Unordered)              \
 	X(ZelReal, None, Ordered)                   \
+	X(ZelRssItem, Member, Unordered)            \
+	X(ZelSceneObject, Member, Unordered)        \
+	X(ZelScreen, Member, Unordered)             \
 	X(ZelSizingMode, None, Unordered)           \
 	X(ZelText, Heap, Ordered)                   \
 	X(ZelTextCase, None, Unordered)             \
@@ -38,6 +40,7 @@
 	X(ZelTime, None, Ordered)                   \
 	X(ZelTimeUnit, None, Ordered)               \
 	X(ZelVerticalAlignment, None, Ordered)      \
+	X(ZelWindowProperty, Member, Unordered)     \
 	X(ZelWrapMode, None, Unordered)
 
 /* A list is a handle to an opaque record of its own per instance (lists of ZelTime and of ZelReal

@@ -18,10 +18,14 @@
 #include "type/integer.h"
 #include "type/point.h"
 #include "type/real.h"
+#include "type/rss_item.h"
+#include "type/scene_object.h"
+#include "type/screen.h"
 #include "type/text.h"
 #include "type/time.h"
 #include "type/time_unit.h"
 #include "type/url.h"
+#include "type/window_property.h"
 
 #include "type/list/instances.h"
 

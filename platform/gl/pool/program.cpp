@@ -1,6 +1,6 @@
-/* Programs linked once per set of stages (and, with a geometry stage, per input primitive and
- * output count), reused on every context; each with a lock for its one drawer and a cache of
- * uniform locations. Geometry stages become "#version 150 compatibility" with injected layouts. */
+/* Programs linked once per context and set of stages (and, with a geometry stage, per input
+ * primitive and output count); each with a lock for its one drawer and a cache of uniform
+ * locations. Geometry stages become "#version 150 compatibility" with injected layouts. */
 #include <map>
 #include <mutex>
 #include <string>
@@ -11,9 +11,14 @@
 #include "platform/gl/pool/shader.h"
 #include "runtime/log.h"
 
+// context (null: none named or current), vertex, geometry, fragment, input layout, output count
+using ProgramKey = std::tuple<ZelGlContext, GLuint, GLuint, GLuint, const char *, int>;
+
 struct ZelGlProgramRecord
 {
 	GLuint name = 0;
+	ProgramKey key;
+	std::string shaderName; // for the log of a link on another context
 	ZelSemaphore lock = ZelSemaphore_create(1);
 	std::mutex uniformsMutex;
 	std::unordered_map<std::string, GLint> uniforms; // guarded by uniformsMutex
@@ -21,12 +26,11 @@ struct ZelGlProgramRecord
 
 namespace
 {
-// vertex, geometry, fragment, input layout, output count
-using Key = std::tuple<GLuint, GLuint, GLuint, const char *, int>;
-
 std::mutex programsMutex;
-// Guarded by programsMutex; programs live as long as the process.
-std::map<Key, ZelGlProgramRecord *> &programs = *new std::map<Key, ZelGlProgramRecord *>;
+// Guarded by programsMutex; programs live as long as the process. A context destroyed leaves its
+// programs here, where a later context at its address takes them over: they are still only ever
+// used by one context.
+std::map<ProgramKey, ZelGlProgramRecord *> &programs = *new std::map<ProgramKey, ZelGlProgramRecord *>;
 std::unordered_map<GLuint, ZelGlProgramRecord *> &programsByName = *new std::unordered_map<GLuint, ZelGlProgramRecord *>;
 using VariantKey = std::tuple<GLuint, const char *, int>;
 std::map<VariantKey, GLuint> &geometryVariants = *new std::map<VariantKey, GLuint>;
@@ -83,33 +87,20 @@ ZelGlProgramRecord *byName(GLuint programName)
 	auto found = programsByName.find(programName);
 	return found == programsByName.end() ? nullptr : found->second;
 }
-} // namespace
 
-extern "C" {
-
-ZelGlProgram ZelGlProgram_use(ZelGlContext context, const char *shaderName, GLuint vertexShader,
-							  GLuint geometryShader, GLuint fragmentShader, int inputPrimitiveMode,
-							  int expectedOutputPrimitiveCount)
+/* The program of the key, linked on first use; programsMutex is held. */
+ZelGlProgram useLocked(const ProgramKey &key, const char *shaderName)
 {
-	ZelGlProgram result = {0, nullptr};
-	if (!vertexShader)
-	{
-		ZEL_LOG("Error: '%s' has no vertex shader to link.", shaderName ? shaderName : "");
-		return result;
-	}
-	const char *layout = geometryShader ? inputLayout(inputPrimitiveMode) : nullptr;
-	int outputCount = geometryShader ? expectedOutputPrimitiveCount : 0;
-	Key key{vertexShader, geometryShader, fragmentShader, layout, outputCount};
-	std::lock_guard<std::mutex> lock(programsMutex);
 	auto found = programs.find(key);
 	if (found != programs.end())
 		return {found->second->name, found->second};
+	auto [context, vertexShader, geometryShader, fragmentShader, layout, outputCount] = key;
 	zel_gl::GlScope scope(context);
 	if (!scope)
-		return result;
+		return {0, nullptr};
 	GLuint geometry = geometryShader ? geometryVariant(geometryShader, layout, outputCount) : 0;
 	if (geometryShader && !geometry)
-		return result;
+		return {0, nullptr};
 	GLuint program = glCreateProgram();
 	for (GLuint stage : {vertexShader, geometry, fragmentShader})
 		if (stage)
@@ -119,15 +110,48 @@ ZelGlProgram ZelGlProgram_use(ZelGlContext context, const char *shaderName, GLui
 	glGetProgramiv(program, GL_LINK_STATUS, &linked);
 	if (!linked)
 	{
-		ZEL_LOG("Error: Couldn't link '%s':\n%s", shaderName ? shaderName : "", programLog(program).c_str());
+		ZEL_LOG("Error: Couldn't link '%s':\n%s", shaderName, programLog(program).c_str());
 		glDeleteProgram(program);
-		return result;
+		return {0, nullptr};
 	}
 	auto *record = new ZelGlProgramRecord;
 	record->name = program;
+	record->key = key;
+	record->shaderName = shaderName;
 	programs[key] = record;
 	programsByName[program] = record;
 	return {program, record};
+}
+} // namespace
+
+extern "C" {
+
+ZelGlProgram ZelGlProgram_use(ZelGlContext context, const char *shaderName, GLuint vertexShader,
+							  GLuint geometryShader, GLuint fragmentShader, int inputPrimitiveMode,
+							  int expectedOutputPrimitiveCount)
+{
+	if (!vertexShader)
+	{
+		ZEL_LOG("Error: '%s' has no vertex shader to link.", shaderName ? shaderName : "");
+		return {0, nullptr};
+	}
+	const char *layout = geometryShader ? inputLayout(inputPrimitiveMode) : nullptr;
+	int outputCount = geometryShader ? expectedOutputPrimitiveCount : 0;
+	ProgramKey key{context ? context : ZelGlContext_getCurrent(), vertexShader, geometryShader, fragmentShader,
+				   layout, outputCount};
+	std::lock_guard<std::mutex> lock(programsMutex);
+	return useLocked(key, shaderName ? shaderName : "");
+}
+
+ZelGlProgram ZelGlProgram_useOnContext(ZelGlProgram program, ZelGlContext context)
+{
+	ZelGlProgramRecord *record = program.handle;
+	if (!record || !record->name)
+		return {0, nullptr};
+	ProgramKey key = record->key;
+	std::get<0>(key) = context ? context : ZelGlContext_getCurrent();
+	std::lock_guard<std::mutex> lock(programsMutex);
+	return useLocked(key, record->shaderName.c_str());
 }
 
 void ZelGlProgram_lock(GLuint programName)

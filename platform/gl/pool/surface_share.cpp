@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "platform/gl/pool/scope.h"
 #include "platform/gl/pool/surface.h"
@@ -25,6 +28,36 @@ size_t sharedSurfaceBytes(unsigned short width, unsigned short height)
 	return sizeof(SharedSurfaceHeader) + size_t(width) * height * 4;
 }
 
+namespace
+{
+/* The names this process has published and not yet removed, unlinked at exit so that no segment
+ * outlives the process that made it. Never destroyed: exit handlers may still use it. */
+std::mutex publishedMutex;
+std::set<std::string> &published = *new std::set<std::string>;
+
+void unlinkPublishedAtExit()
+{
+	std::lock_guard<std::mutex> lock(publishedMutex);
+	for (const std::string &name : published)
+		shm_unlink(name.c_str());
+	published.clear();
+}
+
+void notePublished(const std::string &name)
+{
+	static std::once_flag registered;
+	std::call_once(registered, [] { std::atexit(unlinkPublishedAtExit); });
+	std::lock_guard<std::mutex> lock(publishedMutex);
+	published.insert(name);
+}
+
+void noteRemoved(const std::string &name)
+{
+	std::lock_guard<std::mutex> lock(publishedMutex);
+	published.erase(name);
+}
+} // namespace
+
 void SharedSurface::remove()
 {
 	if (!header)
@@ -32,6 +65,7 @@ void SharedSurface::remove()
 	std::string name = sharedSurfaceName(header->id);
 	munmap(header, bytes);
 	shm_unlink(name.c_str());
+	noteRemoved(name);
 	header = nullptr;
 }
 
@@ -104,6 +138,7 @@ bool publishPixels(uint32_t id, unsigned short width, unsigned short height, GLu
 	}
 	shared.header = header;
 	shared.bytes = bytes;
+	notePublished(name);
 	return true;
 }
 

@@ -44,6 +44,8 @@ template <typename T>
 constexpr bool needsGpu = false;
 template <>
 constexpr bool needsGpu<ZelList_ZelImage> = true;
+template <>
+constexpr bool needsGpu<ZelList_ZelRssItem> = true;  // an item's "image" key makes a texture
 
 #define ZEL_FUZZ_TYPE(T) exercise<T, T##_makeFromString, T##_getString, T##_getSummary, T##_retain, T##_release>
 #define ZEL_FUZZ_LIST(T, refs, order) needsGpu<ZelList_##T> ? nullptr : ZEL_FUZZ_TYPE(ZelList_##T),

@@ -11,7 +11,7 @@
  *   Ordered: the element type has _areEqual and _isLessThan, so the list gets Sort, _areEqual and
  *   _isLessThan; Unordered: it has not.
  * Instances whose element types come with the graphics, window and feed modules join this table, one
- * line each, as those types land: ZelLayer (Member, Unordered). */
+ * line each, as those types land. */
 #define ZEL_LIST_INSTANCES(X)                   \
 	X(ZelInteger, None, Ordered)                \
 	X(ZelAnchor, None, Unordered)               \

@@ -80,20 +80,6 @@ Settings readOptions(std::vector<char *> &arguments)
 	return settings;
 }
 
-/* <directory of the executable>/../share/photowall/licenses, resolved; empty when it is missing. */
-std::string licenseFolder()
-{
-	char executable[PATH_MAX];
-	ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
-	if (length <= 0)
-		return {};
-	executable[length] = 0;
-	std::string folder(executable);
-	folder.erase(folder.rfind('/') + 1);
-	folder += "../share/photowall/licenses";
-	char resolved[PATH_MAX];
-	return realpath(folder.c_str(), resolved) ? std::string(resolved) : std::string();
-}
 
 void printLicenseFile(const std::string &folder, const char *name)
 {
@@ -113,7 +99,7 @@ void printLicenses()
 {
 	printf("This composition may include software licensed under the following terms:\n\n");
 	bool hasPrinted = false;
-	std::string folder = licenseFolder();
+	std::string folder = ZelRuntime_licenseFolder();
 	if (DIR *directory = folder.empty() ? nullptr : opendir(folder.c_str()))
 	{
 		while (dirent *entry = readdir(directory))

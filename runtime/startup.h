@@ -12,6 +12,7 @@
 /* Flags read across threads are atomics; in C they are `_Atomic bool` (the same single byte). */
 #ifdef __cplusplus
 #include <atomic>
+#include <string>
 typedef std::atomic<bool> ZelAtomicBool;
 extern "C" {
 #else
@@ -59,6 +60,10 @@ void zelFini(void);
 
 #ifdef __cplusplus
 }
+
+/* The licence texts shipped beside the program, <directory of the executable>/../share/photowall/
+ * licenses, resolved; empty when missing. Printed by --zel-licenses and shown in the About panel. */
+std::string ZelRuntime_licenseFolder();
 
 /* The runtime's own side, for the control protocol. */
 

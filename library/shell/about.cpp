@@ -27,18 +27,6 @@ QString heading(const QString &fileName)
 
 }  // namespace
 
-std::string ZelShell::licenseFolder()
-{
-	char executable[PATH_MAX];
-	ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
-	if (length <= 0)
-		return {};
-	executable[length] = 0;
-	std::string folder(executable);
-	folder.erase(folder.rfind('/') + 1);
-	return folder + "../share/photowall/licenses";
-}
-
 QString ZelShell::licenseCredits(const std::string &folder)
 {
 	QString credits = "<p>This composition may include software licensed under the following terms:</p>";

@@ -2,6 +2,7 @@
  * Qt window carries its own menu bar, so every window's bar shows the one installed main menu, as
  * the application's single menu bar would; shortcuts work while their window is active. */
 #include "library/shell/shell.h"
+#include "runtime/startup.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ QMenu *makeApplicationMenu()
 	const QString processName = QCoreApplication::applicationName();
 	auto *menu = new QMenu(processName);
 	QObject::connect(menu->addAction("About " + processName), &QAction::triggered,
-					 [] { ZelShell::showAboutPanel(ZelShell::licenseFolder()); });
+					 [] { ZelShell::showAboutPanel(ZelRuntime_licenseFolder()); });
 	menu->addSeparator();
 	QAction *quit = menu->addAction("Quit " + processName);
 	quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

@@ -91,8 +91,6 @@ QScreen *ZelScreen_getQScreen(ZelScreen request);
 
 namespace ZelShell {
 
-/* The licence texts shipped beside the program: <directory of the executable>/../share/photowall/licenses. */
-std::string licenseFolder();
 /* The About panel's credits as HTML: each licence file of `folder` as a heading (its name without
  * a three-letter extension) and its text shown as it stands. */
 QString licenseCredits(const std::string &folder);

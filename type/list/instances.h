@@ -24,6 +24,7 @@
 	X(ZelImage, Heap, Unordered)                \
 	X(ZelImageColorDepth, None, Unordered)      \
 	X(ZelImageWrapMode, None, Unordered)        \
+	X(ZelLayer, Member, Unordered)              \
 	X(ZelModifierKey, None, Unordered)          \
 	X(ZelMouseButton, None, Unordered)          \
 	X(ZelMultisample, None, Ordered)            \

@@ -16,6 +16,7 @@
 #include "type/image.h"
 #include "type/image_color_depth.h"
 #include "type/integer.h"
+#include "type/layer.h"
 #include "type/point.h"
 #include "type/real.h"
 #include "type/rss_item.h"

@@ -8,6 +8,14 @@
 #include "type/enumerations.h"
 #include "type/font.h"
 #include "type/image_color_depth.h"
+#include "type/drag_event.h"
+#include "type/scene_object.h"
+#include "type/layer.h"
+#include "type/rendered_layers.h"
+#include "type/window_reference.h"
+#include "type/window_property.h"
+#include "type/screen.h"
+#include "type/math_expression_list.h"
 #include "type/integer.h"
 #include "type/list/list.h"
 #include "type/point.h"
@@ -81,6 +89,14 @@ const Exercise table[] = {
 	ZEL_FUZZ_TYPE(ZelWrapMode),
 	ZEL_FUZZ_TYPE(ZelMouseButton),
 	ZEL_FUZZ_TYPE(ZelImageColorDepth),
+	ZEL_FUZZ_TYPE(ZelDragEvent),
+	ZEL_FUZZ_TYPE(ZelSceneObject),
+	ZEL_FUZZ_TYPE(ZelLayer),
+	ZEL_FUZZ_TYPE(ZelRenderedLayers),
+	ZEL_FUZZ_TYPE(ZelWindowReference),
+	ZEL_FUZZ_TYPE(ZelWindowProperty),
+	ZEL_FUZZ_TYPE(ZelScreen),
+	ZEL_FUZZ_TYPE(ZelMathExpressionList),
 	ZEL_LIST_INSTANCES(ZEL_FUZZ_LIST)
 };
 

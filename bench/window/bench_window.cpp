@@ -1,0 +1,232 @@
+/* Prints what a graphics window costs: CPU per frame while every refresh draws and swaps a
+ * 1920x1080 surface, CPU per second while nothing changes, and a bare EGL window swapping a cleared
+ * frame on the same X server for comparison. Starts its own Xvfb. */
+#include "library/shell/graphics_window.h"
+#include "library/shell/window_functions.h"
+#include "platform/heap/ZelHeap.h"
+#include "runtime/event_loop.h"
+#include "runtime/startup.h"
+
+#include <QCoreApplication>
+#include <QWindow>
+
+#define EGL_NO_X11
+#include <EGL/egl.h>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+
+extern "C" {
+pthread_t ZelApp_mainThread;
+void zelStopComposition(void) {}
+void zelAddCompositionFiniCallback(ZelCompositionFiniCallback) {}
+}
+
+namespace {
+
+pid_t startXvfb()
+{
+	int displayPipe[2];
+	if (pipe(displayPipe) != 0)
+		return -1;
+	pid_t server = fork();
+	if (server == 0)
+	{
+		close(displayPipe[0]);
+		prctl(PR_SET_PDEATHSIG, SIGTERM);
+		int quiet = open("/dev/null", O_WRONLY);
+		dup2(quiet, STDOUT_FILENO);
+		dup2(quiet, STDERR_FILENO);
+		const std::string fd = std::to_string(displayPipe[1]);
+		execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-nolisten", "tcp", (char *)nullptr);
+		_exit(127);
+	}
+	close(displayPipe[1]);
+	std::string number;
+	char c;
+	while (read(displayPipe[0], &c, 1) == 1 && c != '\n')
+		number += c;
+	close(displayPipe[0]);
+	setenv("DISPLAY", (":" + number).c_str(), 1);
+	return server;
+}
+
+double cpuSeconds()
+{
+	rusage usage;
+	getrusage(RUSAGE_SELF, &usage);
+	return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double now()
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/* Runs the main loop until `work`, on a thread of its own, is done. */
+void runInBackground(const std::function<void()> &work)
+{
+	std::atomic<bool> done{false};
+	std::thread thread([&] {
+		work();
+		done = true;
+		ZelEventLoop_break();
+	});
+	while (!done)
+		ZelEventLoop_processEvent(ZelEventLoop_WaitIndefinitely);
+	thread.join();
+}
+
+/* Runs the main loop, waiting for events as the program's does, for that long. */
+void pumpFor(double seconds)
+{
+	std::atomic<bool> done{false};
+	std::thread alarm([&] {
+		std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+		done = true;
+		ZelEventLoop_break();
+	});
+	while (!done)
+		ZelEventLoop_processEvent(ZelEventLoop_WaitIndefinitely);
+	alarm.join();
+}
+
+/* The owner's side: a cleared surface of the viewport's size each frame. */
+struct Clearer
+{
+	ZelGlContext context = nullptr;
+	unsigned width = 0, height = 0;
+	GLuint framebuffer = 0;
+};
+Clearer clearer;
+ZelWindowOpenGl window = nullptr;
+
+void init(void *, float)
+{
+	clearer.context = ZelGlContext_use();
+	ZelGlContext_leave(clearer.context);
+}
+void updateBacking(void *, float) {}
+void resize(void *, unsigned width, unsigned height)
+{
+	clearer.width = width;
+	clearer.height = height;
+}
+ZelIoSurface draw(void *)
+{
+	ZelGlContextScope scope(clearer.context);
+	GLuint texture;
+	ZelIoSurface surface = ZelIoSurfacePool_use(clearer.context, clearer.width, clearer.height, &texture);
+	if (!clearer.framebuffer)
+		glGenFramebuffers(1, &clearer.framebuffer);
+	glBindFramebuffer(GL_FRAMEBUFFER, clearer.framebuffer);
+	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, texture, 0);
+	glClearColor(0.2f, 0.4f, 0.6f, 1);
+	glClear(GL_COLOR_BUFFER_BIT);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	ZelGlContext_flush(clearer.context);
+	return surface;
+}
+void redrawEveryFrame(ZelReal)
+{
+	ZelWindowOpenGl_redraw(window);
+}
+
+/* A bare EGL window of the same size swapping cleared frames, for comparison. */
+void benchBareWindow(double seconds)
+{
+	QWindow bare;
+	bare.setSurfaceType(QSurface::RasterSurface);
+	bare.resize(1920, 1080);
+	bare.show();
+	pumpFor(0.5);
+	ZelGlPixelFormat format = ZelGlContext_makePlatformPixelFormat(false, true);
+	EGLConfig config = static_cast<EGLConfig>(ZelGlPixelFormat_getEglConfig(format));
+	ZelGlContext context = ZelGlContext_makeWithPixelFormat(format);
+	ZelGlPixelFormat_destroy(format);
+	auto display = static_cast<EGLDisplay>(ZelGlContext_getEglDisplay());
+	WId id = bare.winId();
+	EGLSurface surface = eglCreatePlatformWindowSurface(display, config, &id, nullptr);
+	std::atomic<int> frames{0};
+	std::thread swapper([&] {
+		ZelGlContext_enterWithSurface(context, surface);
+		const double end = now() + seconds;
+		while (now() < end)
+		{
+			glClearColor(0.2f, 0.4f, 0.6f, 1);
+			glClear(GL_COLOR_BUFFER_BIT);
+			eglSwapBuffers(display, surface);
+			++frames;
+		}
+		ZelGlContext_leave(context);
+	});
+	const double cpu = cpuSeconds(), start = now();
+	pumpFor(seconds);
+	swapper.join();
+	const double elapsed = now() - start;
+	printf("bare EGL window, 1920x1080 cleared and swapped: %.2f ms per frame (%.0f frames/s, %.1f ms CPU per frame)\n",
+		   1000 * elapsed / frames, frames / elapsed, 1000 * (cpuSeconds() - cpu) / frames);
+	eglDestroySurface(display, surface);
+	ZelGlContext_destroy(context);
+}
+
+}  // namespace
+
+int main()
+{
+	ZelApp_mainThread = pthread_self();
+	const pid_t server = startXvfb();
+	runInBackground([] {
+		window = ZelWindowOpenGl_make(init, updateBacking, resize, draw, nullptr);
+		ZelRetain(window);
+	});
+	if (!window)
+		return 1;
+	auto *graphicsWindow = static_cast<ZelGraphicsWindow *>(window);
+	ZelList_ZelWindowProperty size = ZelList_ZelWindowProperty_makeFromString(R"([{"left": 0, "top": 30}, {"width": 1920, "height": 1080}])");
+	ZelList_ZelWindowProperty_retain(size);
+	runInBackground([&] { ZelWindowOpenGl_setProperties(window, size); });
+	ZelList_ZelWindowProperty_release(size);
+	pumpFor(0.5);
+
+	const double seconds = 3;
+	runInBackground([] { ZelWindowOpenGl_enableTriggers(window, nullptr, redrawEveryFrame); });
+	unsigned long presented = graphicsWindow->view()->presentedFrameCount();
+	double cpu = cpuSeconds();
+	pumpFor(seconds);
+	unsigned long frames = graphicsWindow->view()->presentedFrameCount() - presented;
+	printf("graphics view, a new 1920x1080 surface drawn and swapped on every refresh: %lu frames in %.0f s, %.1f ms CPU per frame\n",
+		   frames, seconds, frames ? 1000 * (cpuSeconds() - cpu) / double(frames) : 0.0);
+	runInBackground([] { ZelWindowOpenGl_disableTriggers(window); });
+
+	runInBackground([] { ZelWindowOpenGl_enableTriggers(window, nullptr, nullptr); });
+	presented = graphicsWindow->view()->presentedFrameCount();
+	cpu = cpuSeconds();
+	pumpFor(seconds);
+	printf("graphics view with its clock running and nothing changing: %.2f%% of one core, %lu frames swapped\n",
+		   100 * (cpuSeconds() - cpu) / seconds, graphicsWindow->view()->presentedFrameCount() - presented);
+	runInBackground([] { ZelWindowOpenGl_disableTriggers(window); });
+
+	benchBareWindow(seconds);
+
+	runInBackground([] {
+		ZelWindowOpenGl_close(window);
+		ZelRelease(window);
+	});
+	ZelGlContext_disuse(clearer.context);
+	kill(server, SIGTERM);
+	waitpid(server, nullptr, 0);
+	return 0;
+}

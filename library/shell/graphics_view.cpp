@@ -1,0 +1,461 @@
+/* The graphics view: its own EGL context (in the share group, so a surface is shown by drawing its
+ * texture) draws into an EGL window surface on the view's native window, from the draw queue. The
+ * GUI thread only mirrors geometry and state for the draw queue and queues presents on exposure. */
+#include "library/shell/graphics_view.h"
+
+#include "platform/heap/ZelHeap.h"
+#include "runtime/log.h"
+
+#include <QCursor>
+#include <QExposeEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlatformSurfaceEvent>
+#include <QScreen>
+
+#define EGL_NO_X11
+#include <EGL/egl.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char *const vertexSource = R"(#version 150
+in vec2 position;
+void main()
+{
+	gl_Position = vec4(position, 0.0, 1.0);
+}
+)";
+
+/* Copies the texture pixel for pixel into the viewport whose lower-left corner is textureOrigin;
+ * the surface's alpha is not shown. */
+const char *const fragmentSource = R"(#version 150
+uniform sampler2DRect t;
+uniform vec2 textureOrigin;
+out vec4 colour;
+void main()
+{
+	colour = vec4(texture(t, gl_FragCoord.xy - textureOrigin).rgb, 1.0);
+}
+)";
+
+GLuint compileShader(GLenum type, const char *source)
+{
+	GLuint shader = glCreateShader(type);
+	const GLint length = GLint(strlen(source));
+	glShaderSource(shader, 1, &source, &length);
+	glCompileShader(shader);
+	GLint logLength = 0;
+	glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
+	if (logLength > 0)
+	{
+		std::string log(size_t(logLength), '\0');
+		glGetShaderInfoLog(shader, logLength, nullptr, log.data());
+		ZEL_LOG("%s", log.c_str());
+	}
+	return shader;
+}
+
+QCursor circleCursor()
+{
+	QPixmap image(48, 48);
+	image.fill(Qt::transparent);
+	QPainter painter(&image);
+	painter.setRenderHint(QPainter::Antialiasing);
+	painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.75));
+	painter.setPen(QColor::fromRgbF(0, 0, 0, 0.15));
+	painter.drawEllipse(QRectF(1, 1, 46, 46));
+	painter.end();
+	return QCursor(image, 24, 24);
+}
+
+EGLDisplay eglDisplay()
+{
+	return static_cast<EGLDisplay>(ZelGlContext_getEglDisplay());
+}
+
+}  // namespace
+
+QRect ZelGraphicsView_viewportFor(QSize backing, float scale, const ZelGraphicsViewWindowState &window)
+{
+	const int width = backing.width(), height = backing.height();
+	QRect viewport(0, 0, width, height);
+	if (!window.isFullScreen)
+		return viewport;
+	if (!window.isResizableWhenWindowed)
+	{
+		// A window that may not be resized keeps its pixel size, centred.
+		const int w = int(window.windowedContentSize.width() * scale);
+		const int h = int(window.windowedContentSize.height() * scale);
+		return QRect(int(width * 0.5 - double(w / 2)), int(height * 0.5 - double(h / 2)), w, h);
+	}
+	if (window.aspectWidth == 0 && window.aspectHeight == 0)
+		return viewport;
+	// The ratios in single precision, the sizes from them in double: a 16:9 frame on 2880 x 1800 is
+	// then 1619 high, not 1620.
+	const float r = float(window.aspectWidth) / float(window.aspectHeight);
+	const float s = float(width) / float(height);
+	if (r <= s)
+	{
+		const int w = int(double(height) * double(r));
+		return QRect(int(width * 0.5 - double(w / 2)), 0, w, height);
+	}
+	const int h = int(double(width) / double(r));
+	return QRect(0, int(height * 0.5 - double(h / 2)), width, h);
+}
+
+ZelGraphicsView::ZelGraphicsView(const ZelGraphicsViewCallbacks &callbacks, float backingScaleFactor)
+	: callbacks_(callbacks), backingScaleFactorCached_(backingScaleFactor)
+{
+	setSurfaceType(QSurface::RasterSurface);
+	// Keyboard focus stays with the graphics window, whose shortcuts and keys apply.
+	setFlag(Qt::WindowDoesNotAcceptFocus);
+	// Another screen may have another backing scale and refresh rate.
+	connect(this, &QWindow::screenChanged, this, [this] {
+		updateMirror(true);
+		schedulePresent();
+	});
+	drawQueue_ = ZelQueue_createSerial("zel.graphics.view");
+
+	rootContext_ = ZelGlContext_use();
+	if (callbacks_.init)
+		callbacks_.init(callbacks_.userData, backingScaleFactor);
+	ZelGlContext_leave(rootContext_);
+
+	if (ZelGlPixelFormat format = ZelGlContext_makePlatformPixelFormat(false, true))
+	{
+		eglConfig_ = ZelGlPixelFormat_getEglConfig(format);
+		localContext_ = ZelGlContext_makeWithPixelFormat(format);
+		ZelGlPixelFormat_destroy(format);
+	}
+	if (!localContext_)
+		ZEL_LOG("Error: %s", "Couldn't make the view's GL context, so nothing can be shown.");
+
+	displayRefresh_ = ZelDisplayRefresh_make(this);
+	ZelRetain(displayRefresh_);
+	mirror_.scale = backingScaleFactor;
+}
+
+ZelGraphicsView::~ZelGraphicsView()
+{
+	closed_ = true;
+	ZelRelease(displayRefresh_);  // stops the clock when the owner left it running
+	ZelQueue_sync(drawQueue_, [this] {
+		if (localContext_ && ZelGlContext_enter(localContext_))
+		{
+			if (ioSurface_)
+			{
+				ZelIoSurfacePool_signal(ZelIoSurfacePool_getIOSurfaceRef(ioSurface_));
+				ZelIoSurfacePool_disuse(ioSurface_);
+			}
+			glDeleteProgram(program_);
+			glDeleteVertexArrays(1, &vertexArray_);
+			glDeleteBuffers(1, &vertexBuffer_);
+			ZelGlContext_leave(localContext_);
+		}
+		else if (ioSurface_)
+		{
+			ZelIoSurfacePool_signal(ZelIoSurfacePool_getIOSurfaceRef(ioSurface_));
+			ZelIoSurfacePool_disuse(ioSurface_);
+		}
+		ioSurface_ = nullptr;
+		dropEglSurface();
+		ZelGlContext_destroy(localContext_);
+	});
+	ZelQueue_release(drawQueue_);
+	ZelGlContext_disuse(rootContext_);
+}
+
+void ZelGraphicsView::enableTriggers(ZelDisplayRefresh_RequestedFrameTrigger requestedFrame)
+{
+	ZelDisplayRefresh_enableTriggers(displayRefresh_, requestedFrame, frameRequested);
+}
+
+void ZelGraphicsView::disableTriggers()
+{
+	ZelDisplayRefresh_disableTriggers(displayRefresh_);
+}
+
+void ZelGraphicsView::scheduleRedraw()
+{
+	needsSurfaceRedraw_ = true;
+}
+
+void ZelGraphicsView::executeWithRootContext(const std::function<void(ZelGlContext)> &work)
+{
+	std::lock_guard guard(rootContextLock_);
+	ZelGlContextScope scope(rootContext_);
+	work(rootContext_);
+}
+
+float ZelGraphicsView::backingScaleFactorCached() const
+{
+	return backingScaleFactorCached_;
+}
+
+void ZelGraphicsView::setWindowState(const ZelGraphicsViewWindowState &state)
+{
+	{
+		std::lock_guard guard(mirrorLock_);
+		if (mirror_.window == state)
+			return;
+		mirror_.window = state;
+	}
+	redrawSurfaceDuringPresent_ = true;
+	schedulePresent();
+}
+
+void ZelGraphicsView::setCursorShape(ZelCursor cursor)
+{
+	switch (cursor)
+	{
+	case ZelCursor_None: setCursor(Qt::BlankCursor); break;
+	case ZelCursor_Pointer: setCursor(Qt::ArrowCursor); break;
+	case ZelCursor_Crosshair: setCursor(Qt::CrossCursor); break;
+	case ZelCursor_HandOpen: setCursor(Qt::OpenHandCursor); break;
+	case ZelCursor_HandClosed: setCursor(Qt::ClosedHandCursor); break;
+	case ZelCursor_IBeam: setCursor(Qt::IBeamCursor); break;
+	case ZelCursor_Circle: setCursor(circleCursor()); break;
+	default: unsetCursor(); break;
+	}
+}
+
+void ZelGraphicsView::close()
+{
+	closed_ = true;
+	ZelQueue_sync(drawQueue_, [] {});  // a present under way ends first; the draw queue never waits on us
+}
+
+unsigned long ZelGraphicsView::presentedFrameCount() const
+{
+	return presentedFrames_;
+}
+
+bool ZelGraphicsView::event(QEvent *event)
+{
+	if (event->type() == QEvent::PlatformSurface)
+	{
+		auto *surfaceEvent = static_cast<QPlatformSurfaceEvent *>(event);
+		if (surfaceEvent->surfaceEventType() == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+		{
+			// Also during quit: the draw queue holds the lock only while it draws and swaps.
+			std::lock_guard guard(eglSurfaceLock_);
+			dropEglSurface();
+			std::lock_guard mirrorGuard(mirrorLock_);
+			mirror_.nativeWindow = 0;
+			mirror_.isExposed = false;
+		}
+		else
+			updateMirror(true);  // a new native window after a flag or parent change
+	}
+	return QWindow::event(event);
+}
+
+void ZelGraphicsView::exposeEvent(QExposeEvent *)
+{
+	updateMirror(false);
+	schedulePresent();
+}
+
+void ZelGraphicsView::resizeEvent(QResizeEvent *)
+{
+	updateMirror(true);
+	schedulePresent();
+}
+
+void ZelGraphicsView::updateMirror(bool geometryChanged)
+{
+	const float scale = float(devicePixelRatio());
+	{
+		std::lock_guard guard(mirrorLock_);
+		mirror_.backing = QSize(int(width() * scale), int(height() * scale));
+		mirror_.scale = scale;
+		mirror_.nativeWindow = handle() ? winId() : 0;
+		mirror_.isExposed = isExposed();
+		if (screen())
+			ZelDisplayRefresh_setRefreshRate(displayRefresh_, screen()->refreshRate());
+	}
+	if (geometryChanged)
+		redrawSurfaceDuringPresent_ = true;
+	if (scale != backingScaleFactorCached_)
+		noticeBackingScale(scale);
+}
+
+/* At most one present waits on the draw queue; the draw queue never waits on the GUI thread. */
+void ZelGraphicsView::schedulePresent()
+{
+	if (isPresentQueued_.exchange(true))
+		return;
+	ZelQueue_async(drawQueue_, [this] {
+		isPresentQueued_ = false;
+		present();
+	});
+}
+
+/* GUI thread or draw queue: tells the owner of a new backing scale once. */
+void ZelGraphicsView::noticeBackingScale(float actual)
+{
+	float old;
+	{
+		std::lock_guard guard(rootContextLock_);
+		old = backingScaleFactorCached_;
+		if (old == actual)
+			return;
+		backingScaleFactorCached_ = actual;
+		ZelGlContextScope scope(rootContext_);
+		if (callbacks_.updateBacking)
+			callbacks_.updateBacking(callbacks_.userData, actual);
+	}
+	// The window keeps a size given in pixels; its frame changes on the GUI thread, later.
+	QMetaObject::invokeMethod(this, [this, old, actual] {
+		if (backingScaleChanged)
+			backingScaleChanged(old, actual);
+	}, Qt::QueuedConnection);
+}
+
+void ZelGraphicsView::frameRequested(void *context, ZelReal)
+{
+	auto *view = static_cast<ZelGraphicsView *>(context);
+	if (!view->needsSurfaceRedraw_.exchange(false))
+		return;  // the screen keeps its last frame
+	ZelQueue_sync(view->drawQueue_, [view] {
+		view->drawOnSurface();
+		view->present();
+	});
+}
+
+void ZelGraphicsView::drawOnSurface()
+{
+	Mirror mirror;
+	{
+		std::lock_guard guard(mirrorLock_);
+		mirror = mirror_;
+	}
+	if (mirror.backing.isEmpty())
+	{
+		redrawSurfaceDuringPresent_ = true;  // once the view has a size
+		return;
+	}
+	needsSurfaceRedraw_ = false;  // this frame answers every redraw asked for so far
+	const QRect viewport = ZelGraphicsView_viewportFor(mirror.backing, mirror.scale, mirror.window);
+	const bool scaleChanged = backingScaleFactorCached_ != mirror.scale;
+	if (viewport != viewport_ || firstFrame_ || scaleChanged)
+	{
+		if (scaleChanged)
+			noticeBackingScale(mirror.scale);
+		if (callbacks_.resize)
+			callbacks_.resize(callbacks_.userData, unsigned(viewport.width()), unsigned(viewport.height()));
+		viewport_ = viewport;
+		firstFrame_ = false;
+	}
+	ZelIoSurface surface = callbacks_.draw ? callbacks_.draw(callbacks_.userData) : nullptr;
+	if (!surface)
+		return;
+	if (ioSurface_)
+	{
+		// Given back with our context current, so that the pool fences our reads of it.
+		ZelGlContextScope scope(localContext_);
+		ZelIoSurfacePool_signal(ZelIoSurfacePool_getIOSurfaceRef(ioSurface_));
+		ZelIoSurfacePool_disuse(ioSurface_);
+	}
+	ioSurface_ = surface;
+}
+
+/* Once, in the view's context: the quad and the program that copies a surface onto the screen. */
+void ZelGraphicsView::makeDisplayProgram()
+{
+	if (program_)
+		return;
+	static const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+	glGenVertexArrays(1, &vertexArray_);
+	glBindVertexArray(vertexArray_);
+	glGenBuffers(1, &vertexBuffer_);
+	glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+	glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+	GLuint vertex = compileShader(GL_VERTEX_SHADER, vertexSource);
+	GLuint fragment = compileShader(GL_FRAGMENT_SHADER, fragmentSource);
+	program_ = glCreateProgram();
+	glAttachShader(program_, vertex);
+	glAttachShader(program_, fragment);
+	glBindFragDataLocation(program_, 0, "colour");
+	glLinkProgram(program_);
+	glDeleteShader(vertex);
+	glDeleteShader(fragment);
+	const GLint position = glGetAttribLocation(program_, "position");
+	textureOriginUniform_ = glGetUniformLocation(program_, "textureOrigin");
+	glUseProgram(program_);
+	glUniform1i(glGetUniformLocation(program_, "t"), 0);
+	glVertexAttribPointer(GLuint(position), 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+	glEnableVertexAttribArray(GLuint(position));
+}
+
+/* Under eglSurfaceLock_. */
+bool ZelGraphicsView::ensureEglSurface(const Mirror &mirror)
+{
+	if (eglSurface_ && eglSurfaceWindow_ == mirror.nativeWindow)
+		return true;
+	dropEglSurface();
+	if (!mirror.nativeWindow || !mirror.isExposed || !eglConfig_)
+		return false;
+	EGLSurface surface = eglCreatePlatformWindowSurface(eglDisplay(), static_cast<EGLConfig>(eglConfig_),
+														 const_cast<WId *>(&mirror.nativeWindow), nullptr);
+	if (surface == EGL_NO_SURFACE)
+	{
+		ZEL_LOG("Error: Couldn't make a window surface for window 0x%lx (EGL error 0x%x).", (unsigned long)mirror.nativeWindow,
+				eglGetError());
+		return false;
+	}
+	eglSurface_ = surface;
+	eglSurfaceWindow_ = mirror.nativeWindow;
+	return true;
+}
+
+/* Under eglSurfaceLock_ (or once nothing else can reach the view). */
+void ZelGraphicsView::dropEglSurface()
+{
+	if (eglSurface_)
+		eglDestroySurface(eglDisplay(), static_cast<EGLSurface>(eglSurface_));
+	eglSurface_ = nullptr;
+	eglSurfaceWindow_ = 0;
+}
+
+void ZelGraphicsView::present()
+{
+	if (closed_)
+		return;
+	if (redrawSurfaceDuringPresent_.exchange(false))
+		drawOnSurface();
+	if (!ioSurface_ || !localContext_)
+		return;
+	Mirror mirror;
+	{
+		std::lock_guard guard(mirrorLock_);
+		mirror = mirror_;
+	}
+	std::lock_guard guard(eglSurfaceLock_);
+	if (!ensureEglSurface(mirror) || !ZelGlContext_enterWithSurface(localContext_, eglSurface_))
+		return;
+	makeDisplayProgram();
+	glUseProgram(program_);
+	glBindVertexArray(vertexArray_);
+	if (viewport_ != QRect(QPoint(), mirror.backing))
+	{
+		glViewport(0, 0, mirror.backing.width(), mirror.backing.height());
+		glClearColor(0, 0, 0, 0);
+		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+	}
+	glActiveTexture(GL_TEXTURE0);
+	glBindTexture(GL_TEXTURE_RECTANGLE, ZelIoSurfacePool_getTexture(ioSurface_));
+	glUniform2f(textureOriginUniform_, GLfloat(viewport_.x()), GLfloat(viewport_.y()));
+	glViewport(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
+	glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+	glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+	if (eglSwapBuffers(eglDisplay(), static_cast<EGLSurface>(eglSurface_)))
+		++presentedFrames_;
+	else
+		ZEL_LOG("Error: Couldn't show a frame (EGL error 0x%x).", eglGetError());
+	ZelGlContext_leave(localContext_);
+}

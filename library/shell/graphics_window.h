@@ -1,0 +1,106 @@
+/* The graphics window: a main window whose content is the graphics view, with the View menu while
+ * it is the main window, the composition's two triggers (showed window, requested frame), the
+ * window properties, aspect-ratio locking and kiosk full screen. Its address is its window
+ * reference and its window-functions handle, counted by the heap. */
+#ifndef ZEL_LIBRARY_SHELL_GRAPHICS_WINDOW_H
+#define ZEL_LIBRARY_SHELL_GRAPHICS_WINDOW_H
+
+#include "library/shell/graphics_view.h"
+#include "library/shell/shell.h"
+#include "type/list/list.h"
+#include "type/window_reference.h"
+
+#include <QMainWindow>
+
+#include <atomic>
+#include <mutex>
+
+typedef void (*ZelGraphicsWindow_ShowedWindowTrigger)(ZelWindowReference window);
+
+class ZelGraphicsWindow : public QMainWindow
+{
+public:
+	/* GUI thread: a 1024 x 768-point content at the main screen's origin, titled with the
+	 * application's name; the view's creation runs the init callback. */
+	explicit ZelGraphicsWindow(const ZelGraphicsViewCallbacks &callbacks);
+	~ZelGraphicsWindow() override;
+
+	ZelGraphicsView *view() const { return view_; }
+
+	/* Any thread. */
+	void scheduleRedraw();
+	/* The caller's thread: fires showedWindow once at once, then starts the frame clock. */
+	void enableTriggers(ZelGraphicsWindow_ShowedWindowTrigger showedWindow, ZelDisplayRefresh_RequestedFrameTrigger requestedFrame);
+	/* Returns once the clock has stopped; forgets both triggers. */
+	void disableTriggers();
+	/* The content's size in points as last recorded, and the backing scale factor. */
+	void contentSize(double &width, double &height, float &backingScaleFactor) const;
+	bool isMainMirror() const { return isMain_; }
+	bool isFullScreenMirror() const { return isFullScreenMirror_; }
+
+	/* GUI thread. */
+	bool isFullScreen() const;
+	void setTitle(const QString &title);
+	void setProperties(ZelList_ZelWindowProperty properties);
+	void setAspectRatio(unsigned int width, unsigned int height);
+	void unlockAspectRatio();
+	void setFullScreen(bool wanted, QScreen *screen);
+	void toggleFullScreen();
+	/* The view stops presenting, the menus are restored and the window leaves the screen; the
+	 * object lives on until its last release. */
+	void closeWindow();
+	bool isClosed() const { return isClosed_; }
+	QSize aspectRatio() const { return QSize(int(aspectWidth_), int(aspectHeight_)); }
+
+protected:
+	bool event(QEvent *event) override;
+	void keyPressEvent(QKeyEvent *event) override;
+	void resizeEvent(QResizeEvent *event) override;
+	void moveEvent(QMoveEvent *event) override;
+	void closeEvent(QCloseEvent *event) override;
+
+private:
+	void becomeMainWindow();
+	void resignMainWindow();
+	void fireShowedWindow();
+	/* The content: the view's rectangle in global coordinates, points. */
+	QRect contentRect() const;
+	void setContentRect(const QRect &content);
+	QMargins contentMargins() const;
+	void applyResizable();
+	void updateViewState();
+	void recordContentRect();
+	/* Full screen (kiosk). */
+	void setFullScreenPresentation(bool isFullScreen);
+	void finishFullScreenTransition();
+	void setFullScreenProperty(const ZelWindowProperty &property);
+	void keepPixelSize(float oldScale, float newScale);
+
+	ZelGraphicsView *view_ = nullptr;
+	QWidget *container_ = nullptr;
+
+	std::atomic<ZelGraphicsWindow_ShowedWindowTrigger> showedWindow_{nullptr};
+	std::atomic<bool> isMain_{false};
+	std::atomic<bool> isFullScreenMirror_{false};
+	mutable std::mutex contentLock_;
+	QSizeF contentSizeCached_;  // points, under contentLock_
+
+	/* GUI thread only. */
+	QRect contentRectWhenWindowed_;
+	Qt::WindowFlags flagsWhenWindowed_;
+	bool isResizable_ = true;
+	bool isResizableWhenWindowed_ = true;
+	bool userResizedWindow_ = false;
+	bool programmaticallyResizingWindow_ = false;
+	bool maintainsPixelSizeWhenBackingChanges_ = false;
+	bool isKiosk_ = false;
+	bool isClosing_ = false;
+	bool isClosed_ = false;
+	unsigned int aspectWidth_ = 0, aspectHeight_ = 0;
+	ZelCursor cursor_ = ZelCursor_Pointer;
+	QString titleBackup_;
+	ZelMenu oldMenu_;
+	bool hasInstalledMenu_ = false;
+};
+
+#endif

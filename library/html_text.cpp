@@ -3,6 +3,7 @@
  * ever race through its lazy initialisation. */
 #include "library/html_text.h"
 
+#include "library/xml_handles.h"
 #include "type/type.h"
 
 #include <libxml/HTMLparser.h>
@@ -24,24 +25,10 @@ __attribute__((constructor)) void initialiseXmlParser()
 	xmlInitParser();
 }
 
-template <auto release>
-struct Deleter
-{
-	template <typename T>
-	void operator()(T *p) const
-	{
-		release(p);
-	}
-};
-using Document = std::unique_ptr<xmlDoc, Deleter<xmlFreeDoc>>;
-using XPathContext = std::unique_ptr<xmlXPathContext, Deleter<xmlXPathFreeContext>>;
-using XPathResult = std::unique_ptr<xmlXPathObject, Deleter<xmlXPathFreeObject>>;
-// xmlFree is a pointer variable that may be swapped at run time, so it is read at each call.
-struct XmlFree
-{
-	void operator()(xmlChar *p) const { xmlFree(p); }
-};
-using XmlString = std::unique_ptr<xmlChar, XmlFree>;
+using zel::xml::Document;
+using zel::xml::XmlString;
+using zel::xml::XPathContext;
+using zel::xml::XPathResult;
 
 // Recover from broken markup and keep the parser's own error and warning output quiet.
 constexpr int parseOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;

@@ -3,6 +3,7 @@
  * may point the program at local files: its image URLs are kept only when they are http or https. */
 #include "node/rss_fetch.h"
 
+#include "library/xml_handles.h"
 #include "library/image_get.h"
 #include "library/url_fetch.h"
 #include "library/url_normalize.h"
@@ -34,24 +35,10 @@ ZEL_MODULE_DETAILS(zel_rss_fetch,
 namespace
 {
 
-template <auto release>
-struct Deleter
-{
-	template <typename T>
-	void operator()(T *p) const
-	{
-		release(p);
-	}
-};
-using Document = std::unique_ptr<xmlDoc, Deleter<xmlFreeDoc>>;
-using XPathContext = std::unique_ptr<xmlXPathContext, Deleter<xmlXPathFreeContext>>;
-using XPathResult = std::unique_ptr<xmlXPathObject, Deleter<xmlXPathFreeObject>>;
-// xmlFree is a pointer variable that may be swapped at run time, so it is read at each call.
-struct XmlFree
-{
-	void operator()(xmlChar *p) const { xmlFree(p); }
-};
-using XmlString = std::unique_ptr<xmlChar, XmlFree>;
+using zel::xml::Document;
+using zel::xml::XmlString;
+using zel::xml::XPathContext;
+using zel::xml::XPathResult;
 
 // Forgiving HTML for item descriptions, without the parser's error and warning output.
 constexpr int htmlOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;

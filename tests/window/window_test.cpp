@@ -59,15 +59,21 @@ TEST_F(WindowTest, ClockFiresTheTriggerButDrawsOnlyWhenAsked)
 	runInBackground([&] { ZelWindowOpenGl_enableTriggers(window, showedWindow, requestedFrame); });
 	EXPECT_EQ(showedWindowCount, 1);
 	ASSERT_TRUE(pumpUntil([] { return requestedFrameCount >= 20; }));
+	// The first frame, and on a loaded machine a late resize of the new window, may each ask for a
+	// draw; once the window has settled, frames alone draw nothing.
+	const int settled = painter.draws;
+	EXPECT_GE(settled, 1);
+	int triggered = requestedFrameCount;
+	ASSERT_TRUE(pumpUntil([&] { return requestedFrameCount >= triggered + 20; }));
+	EXPECT_EQ(painter.draws, settled);
 	const unsigned long presented = graphicsWindow()->view()->presentedFrameCount();
-	EXPECT_EQ(painter.draws, 1);
 
 	ZelWindowOpenGl_redraw(window);
-	ASSERT_TRUE(pumpUntil([&] { return painter.draws == 2; }));
+	ASSERT_TRUE(pumpUntil([&] { return painter.draws == settled + 1; }));
 	ASSERT_TRUE(pumpUntil([&] { return graphicsWindow()->view()->presentedFrameCount() > presented; }));
-	const int triggered = requestedFrameCount;
+	triggered = requestedFrameCount;
 	ASSERT_TRUE(pumpUntil([&] { return requestedFrameCount >= triggered + 10; }));
-	EXPECT_EQ(painter.draws, 2);
+	EXPECT_EQ(painter.draws, settled + 1);
 	EXPECT_TRUE(showsKnownScene(contentOnScreen()));
 }
 

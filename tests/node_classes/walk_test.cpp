@@ -1,8 +1,9 @@
 /* The photo wall's walk, driven class by class in the order the composition's chains call them: a
  * start event (tile size from the screen, grid height, the shuffled feed, the first item) and then
  * one spun-off event per resized image, until Allow Changes holds back a repeated image address.
- * The feed is a fixture list of items whose images the test kit serves over local HTTPS (one of them
- * missing); the feed node itself is tested on its own. */
+ * The feed node reads a feed from the test kit's local HTTPS server, which also serves the images
+ * (one of them missing). */
+#include "node/rss_fetch.h"
 #include "node/dictionary_make.h"
 #include "node/event_allow_changes.h"
 #include "node/event_fire_on_start.h"
@@ -200,18 +201,28 @@ protected:
 		ZelRelease(screen.name);
 	}
 
-	// Items whose images are photo-1.png ... photo-<count>.png, the one at `missing` (1-based) an
-	// address the server does not have.
+	// The feed node's items, read from a feed the server holds, whose images are photo-1.png ...
+	// photo-<count>.png, the one at `missing` (1-based) an address the server does not have.
 	static ZelList_ZelRssItem feed(int count, int missing)
 	{
-		ZelList_ZelRssItem items = ZelListCreate_ZelRssItem();
+		std::string rss = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>Wall</title>"
+						  "<link>" + server_->url("/") + "</link>";
 		for (int i = 1; i <= count; ++i)
 		{
-			ZelRssItem item = ZelRssItem_makeFromJson(nullptr);
 			std::string path = i == missing ? "/missing.png" : "/photo-" + std::to_string(i) + ".png";
-			item.imageUrl = ZelText_make(server_->url(path).c_str());
-			ZelListAppendValue_ZelRssItem(items, item);
+			rss += "<item><title>Photo " + std::to_string(i) + "</title><link>" + server_->url(path) +
+				   "</link><enclosure url=\"" + server_->url(path) + "\" type=\"image/png\"/></item>";
 		}
+		rss += "</channel></rss>\n";
+		std::string name = "feed-" + std::to_string(count) + "-" + std::to_string(missing) + ".rss";
+		zelkit::writeFile(root_->file(name), rss);
+		ZelText title = nullptr, description = nullptr;
+		ZelList_ZelRssItem items = nullptr;
+		zel_rss_fetch__nodeEvent(ZelText_make(server_->url("/" + name).c_str()), false, &title, &description, &items);
+		ZelRetain(title);
+		ZelRelease(title);
+		ZelRetain(description);
+		ZelRelease(description);
 		return items;
 	}
 

@@ -185,7 +185,7 @@ void defineFunctions(mu::Parser &parser, const Function<F> (&table)[N])
 		parser.DefineFun(f.name, f.function, true);
 }
 
-// The parts of an expression between its assignment operators, untrimmed. A '=' after '!', '<' or
+// The pieces of an expression between its assignment operators, untrimmed. A '=' after '!', '<' or
 // '>', and "==", belong to comparisons.
 std::vector<std::string> splitSingleExpressionOnAssignmentOperators(const std::string &expression)
 {

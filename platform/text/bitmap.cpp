@@ -82,7 +82,7 @@ void Bitmap::drawLine(const Line &line, double x, double y, const float rgba[4],
 	double right = line.caretOffsets.empty() ? 0 : line.caretOffsets.back();
 	if (!underline || right <= 0 || metrics.underlineThickness <= 0)
 		return;
-	// A box-filtered rectangle: edge pixels get the part of them that it covers.
+	// A box-filtered rectangle: edge pixels get the fraction of them that it covers.
 	double x0 = x, x1 = x + right;
 	double y0 = y + metrics.underlinePosition - metrics.underlineThickness * 0.5;
 	double y1 = y0 + metrics.underlineThickness;

@@ -410,6 +410,12 @@ struct PortRef
 
 	constexpr PortRef() = default;
 	consteval PortRef(const char *identifier) : index(checked(portIndexOf(identifier))) {}
+	static constexpr PortRef atPosition(size_t position)
+	{
+		PortRef port;
+		port.index = static_cast<uint16_t>(position);
+		return port;
+	}
 	constexpr const Port &operator*() const { return ports[index]; }
 	constexpr const Port *operator->() const { return &ports[index]; }
 

@@ -30,7 +30,10 @@ const char *usage =
 	"  --exit               stop PROGRAM after the last request instead of waiting for it\n"
 	"  --stop-timeout N     the time-out of the stop requests zel-runner sends (default 5)\n"
 	"Requests take their arguments in order: ints in decimal, bools as true or false, strings as\n"
-	"given (--null for a null string). Besides the requests, \"sleep SECONDS\" waits. Requests:\n";
+	"given (--null for a null string). Besides the requests, \"sleep SECONDS\" waits, and\n"
+	"\"wait-for-value PORT VALUE SECONDS\" asks for PORT's value (its JSON text) until it is VALUE, for at\n"
+	"most SECONDS, then prints \"wait-for-value\", matched, timed-out or no-value (a port without data),\n"
+	"and the last value. Requests:\n";
 
 std::atomic<bool> isInterrupted{false};
 
@@ -39,11 +42,18 @@ void interrupted(int)
 	isInterrupted = true;
 }
 
+enum StepType
+{
+	SleepStep = -1,
+	WaitForValueStep = -2,
+};
+
 struct Step
 {
-	int type; // -1: sleep
+	int type; // a request type or a StepType
 	std::vector<Argument> arguments;
 	double seconds = 0;
+	std::string port, value;
 };
 
 bool parseArgument(char kind, const std::string &word, std::vector<Argument> &arguments)
@@ -144,6 +154,38 @@ public:
 		}
 	}
 
+	// Polls the port's value until it is `expected`, handling telemetry between the polls.
+	void waitForValue(const std::string &port, const std::string &expected, Milliseconds duration)
+	{
+		const auto deadline = std::chrono::steady_clock::now() + duration;
+		std::string outcome = "timed-out", last = "null";
+		while (!runner.wait(Milliseconds(0)))
+		{
+			std::optional<Message> reply = runner.request(ZelControlRequestOutputPortValueRetrieve, {false, port});
+			if (!reply)
+				break;
+			// No JSON value is empty: an empty or null reply is a port without data, or none at all.
+			const std::optional<std::string> value = reply->text(0);
+			if (!value || value->empty())
+			{
+				outcome = "no-value";
+				break;
+			}
+			last = describe(*reply, false);
+			last.erase(0, last.find('\t') + 1);
+			if (*value == expected)
+			{
+				outcome = "matched";
+				break;
+			}
+			if (std::chrono::steady_clock::now() >= deadline)
+				break;
+			pump(Milliseconds(100));
+		}
+		printf("wait-for-value\t%s\t%s\n", outcome.c_str(), last.c_str());
+		fflush(stdout);
+	}
+
 	bool hasStopped = false;
 
 private:
@@ -178,7 +220,12 @@ int main(int argc, char **argv)
 		else if (word == "--stop-timeout" && i + 1 < argc)
 			stopTimeout = atoi(argv[++i]);
 		else if (word == "sleep" && i + 1 < argc)
-			steps.push_back({-1, {}, atof(argv[++i])});
+			steps.push_back({SleepStep, {}, atof(argv[++i])});
+		else if (word == "wait-for-value" && i + 3 < argc)
+		{
+			steps.push_back({WaitForValueStep, {}, atof(argv[i + 3]), argv[i + 1], argv[i + 2]});
+			i += 3;
+		}
 		else if (int type = requestTypeNamed(word); type >= 0)
 		{
 			Step step{type, {}};
@@ -223,8 +270,10 @@ int main(int argc, char **argv)
 	{
 		if (runner.wait(Milliseconds(0)))
 			break;
-		if (step.type < 0)
+		if (step.type == SleepStep)
 			session.pump(Milliseconds(long(step.seconds * 1000)));
+		else if (step.type == WaitForValueStep)
+			session.waitForValue(step.port, step.value, Milliseconds(long(step.seconds * 1000)));
 		else
 			session.send(step.type, step.arguments);
 	}

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 ZEL_MODULE_DETAILS(ZelScreen,
@@ -23,11 +24,19 @@ namespace {
 constexpr const char *typeTexts[] = {"active", "primary", "secondary", "match-id", "match-name"};
 constexpr ZelScreenType typeCount = sizeof typeTexts / sizeof *typeTexts;
 
-/* The screens as the shell last stored them, each holding one reference on its name. */
+/* A screen as the shell stored it. The name is kept outside the heap: the mirror lives as long as
+ * the process, and a registered name would show as a live object in every heap report. */
+struct Attached
+{
+	ZelScreen screen;  // name null
+	std::string name;
+};
+
+/* The screens as the shell last stored them. */
 struct Mirror
 {
 	std::mutex lock;
-	std::vector<ZelScreen> screens;
+	std::vector<Attached> screens;
 	size_t activeIndex = 0;
 	bool isFilled = false;
 };
@@ -41,6 +50,13 @@ Mirror &mirror()
 ZelScreen withFreshName(ZelScreen screen)
 {
 	screen.name = ZelText_make(screen.name);
+	return screen;
+}
+
+ZelScreen copyOf(const Attached &attached)
+{
+	ZelScreen screen = attached.screen;
+	screen.name = ZelText_make(attached.name.c_str());
 	return screen;
 }
 
@@ -82,10 +98,10 @@ ZelScreen attachedScreen(Choose choose)
 {
 	startShellOnce();
 	std::lock_guard guard(mirror().lock);
-	const std::vector<ZelScreen> &screens = mirror().screens;
+	const std::vector<Attached> &screens = mirror().screens;
 	if (screens.empty())
 		return noScreen();
-	return withFreshName(screens[choose(screens.size(), mirror().activeIndex)]);
+	return copyOf(screens[choose(screens.size(), mirror().activeIndex)]);
 }
 
 }  // namespace
@@ -186,8 +202,8 @@ ZelList_ZelScreen ZelScreen_getList(void)
 	startShellOnce();
 	ZelList_ZelScreen list = ZelListCreate_ZelScreen();
 	std::lock_guard guard(mirror().lock);
-	for (const ZelScreen &screen : mirror().screens)
-		ZelListAppendValue_ZelScreen(list, withFreshName(screen));
+	for (const Attached &attached : mirror().screens)
+		ZelListAppendValue_ZelScreen(list, copyOf(attached));
 	return list;
 }
 
@@ -210,14 +226,14 @@ bool ZelScreen_realize(ZelScreen request, ZelScreen *realized)
 
 	startShellOnce();
 	std::lock_guard guard(mirror().lock);
-	for (const ZelScreen &screen : mirror().screens)
+	for (const Attached &attached : mirror().screens)
 	{
 		bool isMatch = request.type == ZelScreenType_MatchId
-						 ? screen.id == request.id
-						 : strstr(screen.name ? screen.name : "", request.name ? request.name : "") != nullptr;
+						 ? attached.screen.id == request.id
+						 : strstr(attached.name.c_str(), request.name ? request.name : "") != nullptr;
 		if (isMatch)
 		{
-			*realized = withFreshName(screen);
+			*realized = copyOf(attached);
 			realized->type = ZelScreenType_MatchId;
 			return true;
 		}
@@ -227,22 +243,18 @@ bool ZelScreen_realize(ZelScreen request, ZelScreen *realized)
 
 void ZelScreen_setAttached(const ZelScreen *screens, size_t count, size_t activeIndex)
 {
-	std::vector<ZelScreen> stored(screens, screens + count);
-	for (ZelScreen &screen : stored)
+	std::vector<Attached> stored;
+	stored.reserve(count);
+	for (size_t i = 0; i < count; ++i)
 	{
-		screen = withFreshName(screen);
-		ZelScreen_retain(screen);
+		stored.push_back({screens[i], screens[i].name ? screens[i].name : ""});
+		stored.back().screen.name = nullptr;
 	}
-	std::vector<ZelScreen> old;
-	{
-		std::lock_guard guard(mirror().lock);
-		old.swap(mirror().screens);
-		mirror().screens = std::move(stored);
-		mirror().activeIndex = activeIndex;
-		mirror().isFilled = true;
-	}
-	for (ZelScreen &screen : old)
-		ZelScreen_release(screen);
+	// The old screens are freed once the lock is dropped.
+	std::lock_guard guard(mirror().lock);
+	mirror().screens.swap(stored);
+	mirror().activeIndex = activeIndex;
+	mirror().isFilled = true;
 }
 
 }

@@ -3,6 +3,7 @@
     /usr/bin/python3 kit_images.py image --kind KIND [--width W] [--height H] [--seed S]
                                          [--orientation N] OUT
     /usr/bin/python3 kit_images.py feed --base URL --folder DIR [--count N] [--width W] [--height H]
+                                        [--colours RRGGBB,...]
 
 KIND is one of: png-rgb, png-rgba, png-grey, png-grey-alpha, png-palette, png-rgb16, png-rgba16
 (PNG written here with zlib), pfm (32-bit float RGB), tiff-rgb16 (uncompressed), jpeg (encoded by
@@ -11,7 +12,9 @@ Every image is the same scene for a given size and seed: a sky over hills with n
 block in its top-left corner so that rotations and flips can be told apart.
 
 feed writes DIR/photo-1.jpg ... photo-N.jpg and DIR/popular.rss, whose items name the photos under
-URL (the base URL of the server that serves DIR).
+URL (the base URL of the server that serves DIR). With --colours each photo is one flat colour, the
+i-th of the list, and there are as many photos as colours: a test can tell the photos apart by any
+one of their pixels.
 """
 
 import argparse
@@ -171,12 +174,15 @@ def write_image(path, kind, width, height, seed, orientation=0):
         write_png(path, kind, width, height, rows)
 
 
-def write_feed(base, folder, count, width, height):
+def write_feed(base, folder, count, width, height, colours=None):
     base = base.rstrip("/")
     items = []
-    for i in range(1, count + 1):
+    for i in range(1, (len(colours) if colours else count) + 1):
         name = "photo-%d.jpg" % i
-        write_image(os.path.join(folder, name), "jpeg", width, height, seed=i)
+        if colours:
+            write_jpeg(os.path.join(folder, name), width, height, [bytes.fromhex(colours[i - 1]) * width] * height, 0)
+        else:
+            write_image(os.path.join(folder, name), "jpeg", width, height, seed=i)
         items.append(
             "    <item>\n"
             "      <title>Photo %d</title>\n"
@@ -216,11 +222,12 @@ def main():
     feed.add_argument("--count", type=int, default=5)
     feed.add_argument("--width", type=int, default=320)
     feed.add_argument("--height", type=int, default=240)
+    feed.add_argument("--colours", type=lambda text: text.split(","), help="flat colours RRGGBB, one per photo")
     args = parser.parse_args()
     if args.command == "image":
         write_image(args.out, args.kind, args.width, args.height, args.seed, args.orientation)
     else:
-        write_feed(args.base, args.folder, args.count, args.width, args.height)
+        write_feed(args.base, args.folder, args.count, args.width, args.height, args.colours)
 
 
 if __name__ == "__main__":

@@ -16,7 +16,6 @@ import os
 import signal
 import ssl
 import subprocess
-import sys
 import threading
 
 
@@ -96,8 +95,13 @@ def main():
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
     if args.watch_stdin:
-        # The starter holds our standard input: when it goes away, so do we.
-        threading.Thread(target=lambda: (sys.stdin.buffer.read(), stop()), daemon=True).start()
+        # The starter holds our standard input: when it goes away, so do we. Unbuffered reads: a
+        # thread still inside sys.stdin's reader when a signal ends the server aborts the interpreter.
+        def watch():
+            while os.read(0, 4096):
+                pass
+            stop()
+        threading.Thread(target=watch, daemon=True).start()
 
     print("%s://127.0.0.1:%d" % (scheme, server.server_address[1]), flush=True)
     server.serve_forever()

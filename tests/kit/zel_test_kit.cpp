@@ -164,6 +164,16 @@ void makeFeed(const std::string &folder, const std::string &baseUrl, int count, 
 		 std::to_string(count), "--width", std::to_string(width), "--height", std::to_string(height)});
 }
 
+void makeFlatFeed(const std::string &folder, const std::string &baseUrl, const std::vector<std::string> &colours,
+				  int width, int height)
+{
+	std::string list;
+	for (const std::string &colour : colours)
+		list += (list.empty() ? "" : ",") + colour;
+	run({python, kitScript("kit_images.py"), "feed", "--base", baseUrl, "--folder", folder, "--width",
+		 std::to_string(width), "--height", std::to_string(height), "--colours", list});
+}
+
 std::string readFile(const std::string &path)
 {
 	std::ifstream in(path, std::ios::binary);

@@ -70,6 +70,9 @@ void makeImage(const std::string &path, const std::string &kind, int width = 64,
 // folder/photo-1.jpg ... photo-<count>.jpg and folder/popular.rss, whose items name the photos
 // under baseUrl.
 void makeFeed(const std::string &folder, const std::string &baseUrl, int count = 5, int width = 320, int height = 240);
+// The same feed with one photo per colour ("RRGGBB"), each photo that one flat colour.
+void makeFlatFeed(const std::string &folder, const std::string &baseUrl, const std::vector<std::string> &colours,
+				  int width = 320, int height = 240);
 
 // The whole contents of a file, and writing one.
 std::string readFile(const std::string &path);

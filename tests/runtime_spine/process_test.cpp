@@ -19,6 +19,7 @@
 namespace {
 
 const std::string spineProgram = SPINE_PROGRAM;
+const std::string fixtureProgram = FIXTURE_PROGRAM;
 const std::string photowallProgram = PHOTOWALL_PROGRAM;
 
 std::string usage(const std::string &program)
@@ -267,7 +268,7 @@ TEST(RuntimeLifecycle, AHangingFiniIsEndedByTheWatchdogWithItsWarning)
 
 TEST(RuntimeLifecycle, TheProgramWithItsCompositionStopsOnSigterm)
 {
-	ChildProcess child(photowallProgram, {}, {{{"ZEL_FIXTURE_LOG", "1"}, {"ZEL_FIXTURE_FINI_CALLBACKS", "2"}}});
+	ChildProcess child(fixtureProgram, {}, {{{"ZEL_FIXTURE_LOG", "1"}, {"ZEL_FIXTURE_FINI_CALLBACKS", "2"}}});
 	stopBySignals(child, {SIGTERM});
 	EXPECT_TRUE(exitedWithZero(child.finish())) << child.errors();
 	std::vector<std::string> steps;

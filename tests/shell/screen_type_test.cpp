@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -27,6 +28,16 @@ void dispose(ZelScreen screen)
 {
 	ZelScreen_retain(screen);
 	ZelScreen_release(screen);
+}
+
+size_t liveObjects()
+{
+	testing::internal::CaptureStderr();
+	ZelHeap_report();
+	std::string report = testing::internal::GetCapturedStderr();
+	size_t live = 0;
+	sscanf(report.c_str(), "ZelHeap: %zu live objects", &live);
+	return live;
 }
 
 ZelScreen realizedScreen(ZelInteger id, const char *name, float left, float bottom, ZelInteger width,
@@ -223,6 +234,14 @@ TEST_F(ScreenMirror, NoScreenRealizesToAnEmptyOne)
 	EXPECT_EQ(ZelListGetCount_ZelScreen(list), 0u);
 	ZelRetain(list);
 	ZelRelease(list);
+}
+
+TEST_F(ScreenMirror, StoredScreensAreNoLiveHeapObjects)
+{
+	// The mirror lasts as long as the process, so whatever it held would show in the exit report.
+	const size_t withThree = liveObjects();
+	ZelScreen_setAttached(nullptr, 0, 0);
+	EXPECT_EQ(liveObjects(), withThree);
 }
 
 TEST_F(ScreenMirror, NodeThreadsReadWhileTheGuiThreadStores)

@@ -1,0 +1,367 @@
+/* Prints what the photo wall costs: from launch to 15 tiles shown, with a local feed of 1024 x 768
+ * JPEG photos, its wall time, CPU time and peak memory; then its CPU per second while the full grid
+ * stands. Beside it, in the same run, the floor: the 15 photos shown fetched, decoded and resized
+ * to the wall's tile size in one loop of this process, without the runtime. Starts its own Xvfb
+ * and the kit's HTTPS server; nothing is asserted.
+ *
+ * "Shown" is the first render after the last enqueue, once the count reads 15 and the queue holds
+ * 15 layers. The wall's figures are those of its process (all threads, from /proc), the floor's
+ * those of this one, whose baseline is printed beside them. */
+#include "library/image_get.h"
+#include "library/image_renderer.h"
+#include "library/image_resize.h"
+#include "platform/gl/ZelGlContext.h"
+#include "platform/heap/ZelHeap.h"
+#include "tools/runner_client.h"
+#include "type/enumerations.h"
+#include "type/image.h"
+
+#include "zel_test_kit.h"
+
+#include <json-c/json.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace zel::runner;
+using namespace std::chrono_literals;
+
+namespace
+{
+const int feedPhotos = 20, photoWide = 1024, photoHigh = 768, tiles = 15;
+const Milliseconds requestLimit = 20s;
+// Only keeps a broken program from hanging the benchmark.
+const Milliseconds walkLimit = 120s;
+const double standingSeconds = 3;
+
+const std::string feedUrlPort = "FetchRSSItems__url";
+const std::string countPort = "CountWithinRange2__count";
+const std::string queuePort = "Enqueue2__list";
+const std::string shuffledPort = "ShuffleList2__shuffledList";
+const std::string tileWidePort = "ResizeImage__width", tileHighPort = "ResizeImage__height";
+const std::string renderNode = "RenderLayersToWindow", enqueueNode = "Enqueue2";
+const std::string fullQueue = "List containing " + std::to_string(tiles) + " items";
+
+double now()
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/* Starts Xvfb on a display it picks; this process keeps no DISPLAY, so its own GL stays
+ * surfaceless. */
+pid_t startXvfb(std::string *display)
+{
+	int displayPipe[2];
+	if (pipe(displayPipe) != 0)
+		return -1;
+	pid_t server = fork();
+	if (server == 0)
+	{
+		close(displayPipe[0]);
+		prctl(PR_SET_PDEATHSIG, SIGTERM);
+		int quiet = open("/dev/null", O_WRONLY);
+		dup2(quiet, STDOUT_FILENO);
+		dup2(quiet, STDERR_FILENO);
+		const std::string fd = std::to_string(displayPipe[1]);
+		execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+			   (char *)nullptr);
+		_exit(127);
+	}
+	close(displayPipe[1]);
+	std::string number;
+	char c;
+	while (read(displayPipe[0], &c, 1) == 1 && c != '\n')
+		number += c;
+	close(displayPipe[0]);
+	*display = ":" + number;
+	return number.empty() ? -1 : server;
+}
+
+/* User + system time of every thread of the process so far. */
+double processCpuSeconds(pid_t pid)
+{
+	std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+	std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	const size_t nameEnd = stat.rfind(')');
+	if (nameEnd == std::string::npos)
+		return 0;
+	// After the name: field 3 (state) onwards; utime and stime are fields 14 and 15.
+	std::istringstream fields(stat.substr(nameEnd + 1));
+	std::string field;
+	for (int i = 3; i < 14; ++i)
+		fields >> field;
+	unsigned long long user = 0, system = 0;
+	fields >> user >> system;
+	return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+double selfCpuSeconds()
+{
+	rusage usage;
+	getrusage(RUSAGE_SELF, &usage);
+	return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+		   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+/* A "VmHWM" (peak) or "VmRSS" line of /proc/<process>/status, in MiB. */
+double memoryMiB(const std::string &process, const std::string &key)
+{
+	std::ifstream file("/proc/" + process + "/status");
+	for (std::string line; std::getline(file, line);)
+		if (line.rfind(key + ":", 0) == 0)
+			return double(atol(line.c_str() + key.size() + 1)) / 1024;
+	return 0;
+}
+
+using Json = std::unique_ptr<json_object, decltype(&json_object_put)>;
+
+Json parse(const std::string &text)
+{
+	return Json(json_tokener_parse(text.c_str()), json_object_put);
+}
+
+struct Figures
+{
+	double wall = 0, cpu = 0, peakMiB = 0;
+};
+
+void printRow(const char *what, const Figures &f)
+{
+	printf("%-44s %9.3f s %9.3f s %9.1f MiB\n", what, f.wall, f.cpu, f.peakMiB);
+}
+
+/* The wall under a runner: launch to 15 tiles shown, then standing still. */
+class Wall
+{
+public:
+	Wall(const std::string &display, const zelkit::HttpsServer &server) : server(server)
+	{
+		options.program = ZEL_PHOTOWALL_PROGRAM;
+		options.isPaused = true;
+		options.environment = {"DISPLAY=" + display, "ZEL_CA_BUNDLE=" + server.caBundle(),
+							   "NO_PROXY=127.0.0.1,localhost", "no_proxy=127.0.0.1,localhost"};
+	}
+
+	/* Launch to the full grid; false (with the program's log) when it does not get there. */
+	bool fill(Figures *figures)
+	{
+		const double launch = now();
+		std::string error;
+		if (!runner.start(options, &error))
+			return fail("cannot start the program: " + error);
+		if (!ask(ZelControlRequestEventTelemetrySubscribe) ||
+			!ask(ZelControlRequestInputPortValueModify, {feedUrlPort, "\"" + server.url("/popular.rss?") + "\""}) ||
+			!ask(ZelControlRequestCompositionUnpause))
+			return fail("the program does not answer");
+
+		// The figures are read as the first render after the latest enqueue is reported, which keeps
+		// the poll's lag out. The telemetry can trail the poll's replies (the queue may read full
+		// before the last enqueue's message has come), so every enqueue's message is waited for.
+		std::optional<Figures> afterEnqueue;
+		int enqueues = 0;
+		bool isFull = false;
+		for (double lastPoll = 0; now() - launch < walkLimit.count() / 1000.0;)
+		{
+			std::optional<Message> message = runner.receiveTelemetry(10ms);
+			if (message && message->type == ZelTelemetryNodeExecutionFinished)
+			{
+				if (message->text(0) == enqueueNode)
+				{
+					++enqueues;
+					afterEnqueue.reset();
+				}
+				else if (message->text(0) == renderNode && !afterEnqueue)
+					afterEnqueue = Figures{now() - launch, processCpuSeconds(runner.pid()),
+										   memoryMiB(std::to_string(runner.pid()), "VmHWM")};
+			}
+			if (now() - lastPoll > 0.05)
+			{
+				lastPoll = now();
+				isFull = value(ZelControlRequestOutputPortValueRetrieve, countPort) == std::to_string(tiles) &&
+						 summary(queuePort).rfind(fullQueue, 0) == 0;
+				if (runner.wait(Milliseconds(0)))
+					return fail("the program ended");
+			}
+			if (isFull && enqueues >= tiles && afterEnqueue)
+			{
+				*figures = *afterEnqueue;
+				return ask(ZelControlRequestEventTelemetryUnsubscribe);
+			}
+		}
+		return fail("no full grid within the limit");
+	}
+
+	/* Percent of one core while the grid stands, nothing asked of the program meanwhile. */
+	double standingCpuPercent()
+	{
+		runner.drainTelemetry();
+		const double cpu = processCpuSeconds(runner.pid()), start = now();
+		std::this_thread::sleep_for(std::chrono::duration<double>(standingSeconds));
+		return 100 * (processCpuSeconds(runner.pid()) - cpu) / (now() - start);
+	}
+
+	double residentMiB() { return memoryMiB(std::to_string(runner.pid()), "VmRSS"); }
+
+	int inputInteger(const std::string &port)
+	{
+		return atoi(value(ZelControlRequestInputPortValueRetrieve, port).c_str());
+	}
+
+	/* The image URLs of the shuffled list's first `count` items: the photos the tiles show. */
+	std::vector<std::string> shownPhotos(int count)
+	{
+		const Json shuffled = parse(value(ZelControlRequestOutputPortValueRetrieve, shuffledPort));
+		std::vector<std::string> urls;
+		for (int i = 0; shuffled && i < count && i < int(json_object_array_length(shuffled.get())); ++i)
+			urls.push_back(json_object_get_string(
+				json_object_object_get(json_object_array_get_idx(shuffled.get(), size_t(i)), "imageUrl")));
+		return urls;
+	}
+
+	bool stop()
+	{
+		return ask(ZelControlRequestCompositionStop, {int32_t(5), false}) &&
+			   runner.wait(requestLimit) == std::optional<int>(0);
+	}
+
+	std::string log() const { return runner.log(); }
+
+private:
+	bool fail(const std::string &why)
+	{
+		fprintf(stderr, "photowall: %s\n%s\n", why.c_str(), runner.log().c_str());
+		return false;
+	}
+
+	bool ask(int type, const std::vector<Argument> &arguments = {})
+	{
+		std::optional<Message> reply = runner.request(type, arguments, requestLimit);
+		return reply && reply->type == type;
+	}
+
+	std::string value(int request, const std::string &port)
+	{
+		std::optional<Message> reply = runner.request(request, {false, port}, requestLimit);
+		return reply && reply->text(0) ? *reply->text(0) : "";
+	}
+
+	std::string summary(const std::string &port)
+	{
+		std::optional<Message> reply = runner.request(ZelControlRequestOutputPortSummaryRetrieve, {port}, requestLimit);
+		return reply && reply->text(0) ? *reply->text(0) : "";
+	}
+
+	const zelkit::HttpsServer &server;
+	Options options;
+	Runner runner;
+};
+
+/* The floor: each photo fetched, decoded and uploaded, then resized to a tile (fill) on the GPU, in
+ * one loop; the tiles are kept to the end, as the wall keeps them, and the GPU finished. */
+Figures floorLoop(const std::vector<std::string> &urls, int tileWide, int tileHigh, int *made)
+{
+	std::ofstream("/proc/self/clear_refs") << "5"; // resets VmHWM
+	const double start = now(), cpu = selfCpuSeconds();
+	ZelGlContext context = ZelGlContext_use();
+	ZelGlContext_leave(context);
+	ZelImageRenderer renderer = ZelImageRenderer_make(context);
+	ZelRetain(renderer);
+	ZelImageResize resize = ZelImageResize_make();
+	ZelRetain(resize);
+	std::vector<ZelImage> tileImages;
+	for (const std::string &url : urls)
+	{
+		ZelImage photo = ZelImage_get(url.c_str());
+		ZelImage_retain(photo);
+		ZelGlContextScope entered(context);
+		ZelImage tile = ZelImageResize_resize(photo, resize, renderer, ZelSizingMode_Fill, tileWide, tileHigh);
+		ZelImage_retain(tile);
+		ZelImage_release(photo);
+		if (tile)
+			tileImages.push_back(tile);
+	}
+	{
+		ZelGlContextScope entered(context);
+		glFinish();
+	}
+	const Figures figures{now() - start, selfCpuSeconds() - cpu, memoryMiB("self", "VmHWM")};
+	*made = int(tileImages.size());
+	{
+		ZelGlContextScope entered(context);
+		for (ZelImage tile : tileImages)
+			ZelImage_release(tile);
+		ZelRelease(resize);
+		ZelRelease(renderer);
+	}
+	ZelGlContext_disuse(context);
+	return figures;
+}
+} // namespace
+
+int main()
+{
+	unsetenv("DISPLAY");
+	std::string display;
+	const pid_t xServer = startXvfb(&display);
+	if (xServer < 0)
+	{
+		fprintf(stderr, "Xvfb did not start\n");
+		return 1;
+	}
+	zelkit::TempFolder root;
+	zelkit::HttpsServer server(root.path());
+	zelkit::makeFeed(root.path(), server.baseUrl(), feedPhotos, photoWide, photoHigh);
+
+	std::vector<std::string> shown;
+	int tileWide = 0, tileHigh = 0;
+	Figures filled;
+	double standing = 0, standingMiB = 0;
+	{
+		Wall wall(display, server);
+		if (!wall.fill(&filled))
+			return 1;
+		standing = wall.standingCpuPercent();
+		standingMiB = wall.residentMiB();
+		tileWide = wall.inputInteger(tileWidePort);
+		tileHigh = wall.inputInteger(tileHighPort);
+		shown = wall.shownPhotos(tiles);
+		if (!wall.stop())
+			fprintf(stderr, "photowall did not stop cleanly:\n%s\n", wall.log().c_str());
+	}
+
+	server.trust();
+	const double baselineMiB = memoryMiB("self", "VmRSS");
+	int made = 0, madeAgain = 0;
+	const Figures first = floorLoop(shown, tileWide, tileHigh, &made);
+	const Figures second = floorLoop(shown, tileWide, tileHigh, &madeAgain);
+
+	printf("%d-photo local feed of %dx%d JPEGs over HTTPS, %d tiles of %dx%d (fill), Xvfb 1280x800\n", feedPhotos,
+		   photoWide, photoHigh, tiles, tileWide, tileHigh);
+	printf("%-44s %11s %11s %13s\n", "", "wall", "CPU", "peak RSS");
+	printRow("photowall: launch to 15 tiles shown", filled);
+	printRow("floor: 15 photos in one loop, with GL set-up", first);
+	printRow("floor: the same loop again", second);
+	printf("photowall with the full grid standing: %.2f%% of one core over %.0f s, %.1f MiB resident\n", standing,
+		   standingSeconds, standingMiB);
+	printf("(the floor runs in this process: %.1f MiB resident before it; tiles made %d and %d of %zu)\n",
+		   baselineMiB, made, madeAgain, shown.size());
+
+	kill(xServer, SIGTERM);
+	waitpid(xServer, nullptr, 0);
+	return 0;
+}

@@ -170,4 +170,8 @@ void zelModule_nodeInstanceTriggerStop(const char *compositionIdentifier, void *
 	ZelGroup_wait(zelTriggerWorkersScheduled, ZelDispatchTime_Forever);
 	claimAllNodes(compositionIdentifier, zelGetNextEventId());
 	releaseAllNodes(compositionIdentifier);
+	/* An event whose worker had passed its pause test before the stop may have spun off one more on
+	 * its way out; that worker only discards its event, but it must have left before the stop
+	 * returns. */
+	ZelGroup_wait(zelTriggerWorkersScheduled, ZelDispatchTime_Forever);
 }

@@ -6,7 +6,7 @@ ZEL_PACKAGES=(
 	libcurl4-openssl-dev libxml2-dev libmuparser-dev libhttp-parser-dev libfreeimage-dev zlib1g-dev
 	libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libx11-dev
 	qt6-base-dev qt6-qpa-plugins libxfixes-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core
-	xvfb xauth xdotool x11-utils
+	xvfb xauth xdotool x11-utils openbox
 	python3 openssl locales imagemagick
 )
 

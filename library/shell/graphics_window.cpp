@@ -72,6 +72,9 @@ ZelGraphicsWindow::ZelGraphicsWindow(const ZelGraphicsViewCallbacks &callbacks)
 
 ZelGraphicsWindow::~ZelGraphicsWindow()
 {
+	// A window gone mid-transition holds up no other window's.
+	if (programmaticallyTransitioningFullScreen_)
+		ZelSemaphore_signal(ZelGraphicsWindow_fullScreenTransitionSemaphore);
 	resignMainWindow();
 	delete container_;  // and the view with it, while the window's native window still exists
 }
@@ -181,6 +184,9 @@ bool ZelGraphicsWindow::event(QEvent *event)
 		else
 			resignMainWindow();
 	}
+	// The window manager's word on the window's state reaches the native window alone.
+	else if (event->type() == QEvent::Show && windowHandle())
+		windowHandle()->installEventFilter(this);
 	return QMainWindow::event(event);
 }
 
@@ -240,6 +246,7 @@ void ZelGraphicsWindow::resizeEvent(QResizeEvent *event)
 		fireShowedWindow();
 	}
 	recordContentRect();
+	settleSystemFullScreen();
 }
 
 void ZelGraphicsWindow::moveEvent(QMoveEvent *event)
@@ -247,6 +254,7 @@ void ZelGraphicsWindow::moveEvent(QMoveEvent *event)
 	QMainWindow::moveEvent(event);
 	if (!programmaticallyResizingWindow_)
 		fireShowedWindow();
+	settleSystemFullScreen();
 }
 
 void ZelGraphicsWindow::closeEvent(QCloseEvent *event)

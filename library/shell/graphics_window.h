@@ -1,7 +1,7 @@
 /* The graphics window: a main window whose content is the graphics view, with the View menu while
  * it is the main window, the composition's two triggers (showed window, requested frame), the
- * window properties, aspect-ratio locking and kiosk full screen. Its address is its window
- * reference and its window-functions handle, counted by the heap. */
+ * window properties, aspect-ratio locking and full screen (the system's or kiosk). Its address is
+ * its window reference and its window-functions handle, counted by the heap. */
 #ifndef ZEL_LIBRARY_SHELL_GRAPHICS_WINDOW_H
 #define ZEL_LIBRARY_SHELL_GRAPHICS_WINDOW_H
 
@@ -16,6 +16,10 @@
 #include <mutex>
 
 typedef void (*ZelGraphicsWindow_ShowedWindowTrigger)(ZelWindowReference window);
+
+/* Count 1, made before main: one programmatic transition into or out of the system's full-screen
+ * mode at a time, across all windows. */
+extern "C" ZelSemaphore ZelGraphicsWindow_fullScreenTransitionSemaphore;
 
 class ZelGraphicsWindow : public QMainWindow
 {
@@ -46,6 +50,8 @@ public:
 	void unlockAspectRatio();
 	void setFullScreen(bool wanted, QScreen *screen);
 	void toggleFullScreen();
+	/* Whether a transition this window asked the system for has started and not yet ended. */
+	bool isTransitioningFullScreen() const { return programmaticallyTransitioningFullScreen_; }
 	/* The view stops presenting, the menus are restored and the window leaves the screen; the
 	 * object lives on until its last release. */
 	void closeWindow();
@@ -54,6 +60,8 @@ public:
 
 protected:
 	bool event(QEvent *event) override;
+	bool eventFilter(QObject *watched, QEvent *event) override;
+	void timerEvent(QTimerEvent *event) override;
 	void keyPressEvent(QKeyEvent *event) override;
 	void resizeEvent(QResizeEvent *event) override;
 	void moveEvent(QMoveEvent *event) override;
@@ -70,9 +78,13 @@ private:
 	void applyResizable();
 	void updateViewState();
 	void recordContentRect();
-	/* Full screen (kiosk). */
+	/* Full screen. */
 	void setFullScreenPresentation(bool isFullScreen);
 	void finishFullScreenTransition();
+	void requestSystemTransition(bool enter);
+	void systemFullScreenChanged(bool isFullScreen);
+	void settleSystemFullScreen();
+	void endSystemTransition();
 	void setFullScreenProperty(const ZelWindowProperty &property);
 	void keepPixelSize(float oldScale, float newScale);
 
@@ -94,6 +106,10 @@ private:
 	bool programmaticallyResizingWindow_ = false;
 	bool maintainsPixelSizeWhenBackingChanges_ = false;
 	bool isKiosk_ = false;
+	bool isInMacFullScreenMode_ = false;
+	bool programmaticallyTransitioningFullScreen_ = false;
+	bool isSettlingSystemFullScreen_ = false;  // the mode has changed, the window not yet followed
+	int transitionLimitTimer_ = 0;
 	bool isClosing_ = false;
 	bool isClosed_ = false;
 	unsigned int aspectWidth_ = 0, aspectHeight_ = 0;

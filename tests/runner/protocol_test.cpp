@@ -353,26 +353,45 @@ TEST(ProgramSockets, ASocketThatCannotBeBoundIsReportedAndTheProcessEndsCleanly)
 
 namespace {
 
-// The command-line tool as the run script uses it: requests in, replies out, a clean stop.
-TEST(RunnerTool, SendsTheRequestsPrintsTheRepliesAndStopsTheProgram)
+// Runs the runner tool on the fixture program; what it printed and whether it ended with 0.
+std::pair<std::string, bool> runTool(const std::string &requests)
 {
-	const std::string command = std::string(ZEL_RUNNER_TOOL) +
-								" --pause input-port-value-modify Calculate__value 12 input-port-value-retrieve false"
-								" Calculate__value input-port-summary-retrieve --null composition-unpause --exit -- " +
-								ZEL_FIXTURE_PROGRAM + " 2>/dev/null";
+	const std::string command = std::string(ZEL_RUNNER_TOOL) + " " + requests + " -- " + ZEL_FIXTURE_PROGRAM + " 2>/dev/null";
 	FILE *output = popen(command.c_str(), "r");
-	ASSERT_NE(output, nullptr);
+	if (!output)
+		return {"(no tool)", false};
 	std::string printed;
 	char buffer[256];
 	while (fgets(buffer, sizeof buffer, output))
 		printed += buffer;
 	const int status = pclose(output);
-	EXPECT_EQ(printed, "input-port-value-modify\n"
-					   "input-port-value-retrieve\t\"12\"\n"
-					   "input-port-summary-retrieve\t\"\"\n"
-					   "composition-unpause\n"
-					   "composition-stop\n");
-	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+	return {printed, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+// The command-line tool as the run script uses it: requests in, replies out, a clean stop.
+TEST(RunnerTool, SendsTheRequestsPrintsTheRepliesAndStopsTheProgram)
+{
+	EXPECT_EQ(runTool("--pause input-port-value-modify Calculate__value 12 input-port-value-retrieve false"
+					  " Calculate__value input-port-summary-retrieve --null composition-unpause --exit"),
+			  std::make_pair(std::string("input-port-value-modify\n"
+										 "input-port-value-retrieve\t\"12\"\n"
+										 "input-port-summary-retrieve\t\"\"\n"
+										 "composition-unpause\n"
+										 "composition-stop\n"),
+							 true));
+}
+
+// Its wait for a value: until the value, at most a while, or not at all for a port without data.
+TEST(RunnerTool, WaitsForAPortValue)
+{
+	EXPECT_EQ(runTool("--pause input-port-value-modify Calculate__value 12 wait-for-value Calculate__value 12 20"
+					  " wait-for-value Calculate__refresh x 20 wait-for-value Calculate__value 13 0.3 --exit"),
+			  std::make_pair(std::string("input-port-value-modify\n"
+										 "wait-for-value\tmatched\t\"12\"\n"
+										 "wait-for-value\tno-value\tnull\n"
+										 "wait-for-value\ttimed-out\t\"12\"\n"
+										 "composition-stop\n"),
+							 true));
 }
 
 }

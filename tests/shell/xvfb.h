@@ -1,6 +1,7 @@
 /* An X server of the test process's own: Xvfb picks a free display (-displayfd) and DISPLAY names
  * it for this process only, so tests run in parallel. Started once per process and ended at its
- * exit (the application holds its connection to the end), or when the process dies. */
+ * exit (the application holds its connection to the end), or when the process dies; optionally
+ * with a window manager on it. */
 #ifndef ZEL_TESTS_SHELL_XVFB_H
 #define ZEL_TESTS_SHELL_XVFB_H
 
@@ -14,6 +15,41 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
+
+/* Runs a program with its output dropped; it ends when the test process dies. */
+inline pid_t startQuietly(std::vector<std::string> arguments)
+{
+	const pid_t child = fork();
+	if (child == 0)
+	{
+		prctl(PR_SET_PDEATHSIG, SIGTERM);
+		int quiet = open("/dev/null", O_WRONLY);
+		dup2(quiet, STDOUT_FILENO);
+		dup2(quiet, STDERR_FILENO);
+		std::vector<char *> argv;
+		for (std::string &argument : arguments)
+			argv.push_back(argument.data());
+		argv.push_back(nullptr);
+		execvp(argv[0], argv.data());
+		_exit(127);
+	}
+	return child;
+}
+
+inline void endAtExit(pid_t child)
+{
+	static std::vector<pid_t> children;  // ended last started first: a client before its server
+	if (children.empty())
+		atexit([] {
+			for (auto c = children.rbegin(); c != children.rend(); ++c)
+			{
+				kill(*c, SIGTERM);
+				waitpid(*c, nullptr, 0);
+			}
+		});
+	children.push_back(child);
+}
 
 class XvfbEnvironment : public testing::Environment
 {
@@ -26,21 +62,10 @@ public:
 	{
 		int displayPipe[2];
 		ASSERT_EQ(pipe(displayPipe), 0);
-		server = fork();
+		const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+		const pid_t server = startQuietly({"Xvfb", "-displayfd", std::to_string(displayPipe[1]), "-screen", "0", screen,
+										   "-nolisten", "tcp"});
 		ASSERT_GE(server, 0);
-		if (server == 0)
-		{
-			close(displayPipe[0]);
-			prctl(PR_SET_PDEATHSIG, SIGTERM);
-			int quiet = open("/dev/null", O_WRONLY);
-			dup2(quiet, STDOUT_FILENO);
-			dup2(quiet, STDERR_FILENO);
-			const std::string fd = std::to_string(displayPipe[1]);
-			const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-			execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-				   (char *)nullptr);
-			_exit(127);
-		}
 		close(displayPipe[1]);
 		std::string number;
 		char c;
@@ -49,14 +74,33 @@ public:
 		close(displayPipe[0]);
 		ASSERT_FALSE(number.empty()) << "Xvfb did not start";
 		setenv("DISPLAY", (":" + number).c_str(), 1);
-		atexit([] {
-			kill(server, SIGTERM);
-			waitpid(server, nullptr, 0);
-		});
+		endAtExit(server);
+	}
+};
+
+/* The same server with a window manager that honours full-screen requests (Openbox), ready once it
+ * names its check window on the root. */
+class XvfbWithWindowManagerEnvironment : public XvfbEnvironment
+{
+public:
+	void SetUp() override
+	{
+		XvfbEnvironment::SetUp();
+		if (testing::Test::HasFatalFailure())
+			return;
+		manager = startQuietly({"openbox", "--sm-disable"});
+		ASSERT_GE(manager, 0);
+		endAtExit(manager);
+		int tries = 0;
+		while (system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") != 0 && ++tries < 500)
+			usleep(20000);
+		ASSERT_LT(tries, 500) << "the window manager did not start";
 	}
 
+	static pid_t windowManager() { return manager; }
+
 private:
-	static inline pid_t server = -1;
+	static inline pid_t manager = -1;
 };
 
 #endif

@@ -1,6 +1,7 @@
 /* The X server as the tests see it, through Xlib and XFixes. */
 #include "x11_probe.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
@@ -60,4 +61,56 @@ bool x11_probe::isCursorInvisible()
 			invisible = false;
 	XFree(cursor);
 	return invisible;
+}
+
+bool x11_probe::isInFullScreenState(unsigned long window)
+{
+	Connection c;
+	if (!c.display)
+		return false;
+	Atom type;
+	int format;
+	unsigned long count, remaining;
+	unsigned char *data = nullptr;
+	bool isFullScreen = false;
+	if (XGetWindowProperty(c.display, window, XInternAtom(c.display, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+						   &type, &format, &count, &remaining, &data) == Success &&
+		data && format == 32)
+	{
+		const Atom fullScreen = XInternAtom(c.display, "_NET_WM_STATE_FULLSCREEN", False);
+		for (unsigned long i = 0; i < count; ++i)
+			isFullScreen |= reinterpret_cast<const Atom *>(data)[i] == fullScreen;
+	}
+	if (data)
+		XFree(data);
+	return isFullScreen;
+}
+
+void x11_probe::requestFullScreenState(unsigned long window, bool isFullScreen)
+{
+	Connection c;
+	if (!c.display)
+		return;
+	XEvent event = {};
+	event.xclient.type = ClientMessage;
+	event.xclient.window = window;
+	event.xclient.message_type = XInternAtom(c.display, "_NET_WM_STATE", False);
+	event.xclient.format = 32;
+	event.xclient.data.l[0] = isFullScreen ? 1 : 0;  // add or remove
+	event.xclient.data.l[1] = long(XInternAtom(c.display, "_NET_WM_STATE_FULLSCREEN", False));
+	event.xclient.data.l[3] = 2;  // from a pager, as the user's
+	XSendEvent(c.display, DefaultRootWindow(c.display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+	XSync(c.display, False);
+}
+
+std::vector<int> x11_probe::windowRect(unsigned long window)
+{
+	Connection c;
+	Window root, child;
+	int x, y, rootX, rootY;
+	unsigned width, height, border, depth;
+	if (!c.display || !XGetGeometry(c.display, window, &root, &x, &y, &width, &height, &border, &depth) ||
+		!XTranslateCoordinates(c.display, window, root, 0, 0, &rootX, &rootY, &child))
+		return {};
+	return {rootX, rootY, int(width), int(height)};
 }

@@ -200,35 +200,11 @@ std::vector<Message> about(const std::vector<Message> &messages, const std::vect
 	return found;
 }
 
-bool eventually(const std::function<bool()> &condition, std::chrono::milliseconds limit)
-{
-	auto deadline = std::chrono::steady_clock::now() + limit;
-	while (!condition())
-	{
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(1ms);
-	}
-	return true;
-}
-
 int referenceCount(const void *pointer)
 {
 	int count = ZelRetain(pointer) - 1;
 	ZelRelease(pointer);
 	return count;
-}
-
-long heapLiveObjects()
-{
-	::testing::internal::CaptureStderr();
-	ZelHeap_report();
-	std::string report = ::testing::internal::GetCapturedStderr();
-	size_t at = report.find("ZelHeap: ");
-	long live = -1;
-	if (at != std::string::npos)
-		sscanf(report.c_str() + at, "ZelHeap: %ld live objects", &live);
-	return live;
 }
 
 bool isNoNodeClaimed()

@@ -15,6 +15,7 @@
 
 #include "composition/graph.h"
 #include "tests/composition/instrumented_classes.h"
+#include "tests/test_support.h"
 
 namespace harness {
 
@@ -29,13 +30,8 @@ std::vector<Message> takeTelemetry();
 // The messages whose first frame (a node or port identifier) is one of `identifiers`, in order.
 std::vector<Message> about(const std::vector<Message> &messages, const std::vector<std::string> &identifiers);
 
-// Waits (without asserting any timing) until the condition holds; false after a generous limit.
-bool eventually(const std::function<bool()> &condition, std::chrono::milliseconds limit = 30s);
-
 // The reference count of a registered object, taken by one retain and one release.
 int referenceCount(const void *pointer);
-// Live non-singleton objects of the heap, as its report counts them.
-long heapLiveObjects();
 
 // No event holds any node: every claiming event id is 0 and every node semaphore is free.
 bool isNoNodeClaimed();
@@ -60,7 +56,7 @@ protected:
 
 	void TearDown() override;
 
-	long liveObjectsBefore = 0;
+	size_t liveObjectsBefore = 0;
 	bool isSetUp = false, hasInstances = false, isRunning = false;
 	std::vector<std::string> subscriptions;
 };

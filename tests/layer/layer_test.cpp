@@ -10,7 +10,6 @@
 #include <functional>
 
 using namespace layertest;
-using scenetest::liveObjects;
 using scenetest::near3;
 using scenetest::refs;
 using scenetest::str;
@@ -277,12 +276,12 @@ TEST(LayerShadows, TheTemporariesAreReleased)
 		// The first run makes what later runs reuse (programs, built-in meshes).
 		HeldLayer warm(ZelLayer_makeWithShadow(nullptr, image.image, at, 0, 1, 1, ZelColor{0, 0, 0, 1}, 2, 45, 0.1));
 	}
-	size_t before = liveObjects();
+	size_t before = heapLiveObjects();
 	{
 		HeldLayer shadowed(
 			ZelLayer_makeWithShadow(ZelText_make("s"), image.image, at, 0, 1, 1, ZelColor{0, 0, 0, 1}, 2, 45, 0.1));
 	}
-	EXPECT_EQ(before, liveObjects());
+	EXPECT_EQ(before, heapLiveObjects());
 }
 
 TEST(LayerAnchors, TheAnchorPointStaysWhereTheLayerWas)

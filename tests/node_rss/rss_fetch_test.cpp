@@ -5,6 +5,7 @@
 #include "node/rss_fetch.h"
 
 #include "platform/heap/ZelHeap.h"
+#include "tests/test_support.h"
 #include "zel_test_kit.h"
 
 #include <gtest/gtest.h>
@@ -378,14 +379,6 @@ TEST_F(RssFetch, EmptyChannelGivesEmptyListAndKeepsTitleAndDescription)
 
 // Live heap objects after a run whose outputs were released: every value the node made and then
 // replaced (a second title, link, image URL...) must be gone too.
-size_t liveObjects()
-{
-	testing::internal::CaptureStderr();
-	ZelHeap_report();
-	std::string report = testing::internal::GetCapturedStderr();
-	return std::stoul(report.substr(report.find("ZelHeap: ") + 9));
-}
-
 TEST_F(RssFetch, NothingOutlivesTheOutputs)
 {
 	std::string url = serve("replacing.rss", feed(std::string(fixtureChannel) + R"(
@@ -398,13 +391,13 @@ TEST_F(RssFetch, NothingOutlivesTheOutputs)
 		Outputs warmUp;
 		warmUp.fetch(url);
 	}
-	size_t before = liveObjects();
+	size_t before = heapLiveObjects();
 	{
 		Outputs out;
 		out.fetch(url);
 		ASSERT_EQ(12u, out.count());
 	}
-	EXPECT_EQ(before, liveObjects());
+	EXPECT_EQ(before, heapLiveObjects());
 }
 
 TEST(RssParse, ModuleDetailsAndArbitraryBytes)

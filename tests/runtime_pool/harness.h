@@ -16,6 +16,7 @@
 #include "runtime/startup.h"
 #include "runtime/thread_pool.h"
 #include "tests/fixture/fixture.h"
+#include "tests/test_support.h"
 
 namespace harness {
 
@@ -32,19 +33,6 @@ public:
 };
 
 inline const ::testing::Environment *const environment = ::testing::AddGlobalTestEnvironment(new PoolEnvironment);
-
-// Waits (without asserting any timing) until the condition holds; false after a generous limit.
-inline bool eventually(const std::function<bool()> &condition, std::chrono::milliseconds limit = 20s)
-{
-	auto deadline = std::chrono::steady_clock::now() + limit;
-	while (!condition())
-	{
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(1ms);
-	}
-	return true;
-}
 
 // Runs `work` and returns what the log wrote to standard error meanwhile.
 inline std::string loggedBy(const std::function<void()> &work)

@@ -182,11 +182,11 @@ TEST(SceneObjectJson, ReadingMakesNothingThatItDrops)
 		  std::string("{\"type\":\"camera-perspective\",\"name\":\"c\",\"text\":\"t\",\"childObjects\":[]}"),
 		  "{\"type\":\"mesh\",\"name\":\"m\",\"mesh\":" + quad + ",\"text\":\"t\",\"childObjects\":[{\"type\":\"mesh\"}]}"})
 	{
-		size_t before = liveObjects();
+		size_t before = heapLiveObjects();
 		ZelSceneObject o = ZelSceneObject_makeFromString(text.c_str());
 		ZelSceneObject_retain(o);
 		ZelSceneObject_release(o);
-		EXPECT_EQ(before, liveObjects()) << text;
+		EXPECT_EQ(before, heapLiveObjects()) << text;
 	}
 }
 

@@ -364,7 +364,7 @@ TEST(SceneObjectReferences, ReleasingATreeAndItsCopyFreesEverything)
 {
 	ZelMesh_makeQuad(); // the shared parts exist before counting
 	ZelShader_makeDefaultShader();
-	size_t before = liveObjects();
+	size_t before = heapLiveObjects();
 	{
 		ZelFont font = {};
 		font.fontName = ZelText_make("Sans");
@@ -377,7 +377,7 @@ TEST(SceneObjectReferences, ReleasingATreeAndItsCopyFreesEverything)
 												 ZelSceneObject_makePointLight(white, 1, ZelPoint3d_make(0, 0, 0), 1, 1)})}));
 		Held copy(ZelSceneObject_copy(tree.object));
 		ZelSceneObject_setBlendMode(&copy.object, ZelBlendMode_Screen);
-		EXPECT_LT(before, liveObjects());
+		EXPECT_LT(before, heapLiveObjects());
 	}
-	EXPECT_EQ(before, liveObjects());
+	EXPECT_EQ(before, heapLiveObjects());
 }

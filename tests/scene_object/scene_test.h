@@ -9,6 +9,7 @@
 #include "type/scene_object.h"
 
 #include "platform/heap/ZelHeap.h"
+#include "tests/test_support.h"
 
 #include <cmath>
 #include <cstdio>
@@ -29,16 +30,6 @@ inline int refs(const void *pointer)
 }
 
 /* How many non-singleton objects the heap holds now. */
-inline size_t liveObjects()
-{
-	testing::internal::CaptureStderr();
-	ZelHeap_report();
-	std::string report = testing::internal::GetCapturedStderr();
-	size_t live = 0;
-	sscanf(report.c_str(), "ZelHeap: %zu live objects", &live);
-	return live;
-}
-
 inline std::string take(char *text)
 {
 	std::string s = text ? text : "(null)";

@@ -4,6 +4,7 @@
 #include "type/screen.h"
 
 #include "platform/heap/ZelHeap.h"
+#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +29,6 @@ void dispose(ZelScreen screen)
 {
 	ZelScreen_retain(screen);
 	ZelScreen_release(screen);
-}
-
-size_t liveObjects()
-{
-	testing::internal::CaptureStderr();
-	ZelHeap_report();
-	std::string report = testing::internal::GetCapturedStderr();
-	size_t live = 0;
-	sscanf(report.c_str(), "ZelHeap: %zu live objects", &live);
-	return live;
 }
 
 ZelScreen realizedScreen(ZelInteger id, const char *name, float left, float bottom, ZelInteger width,
@@ -239,9 +230,9 @@ TEST_F(ScreenMirror, NoScreenRealizesToAnEmptyOne)
 TEST_F(ScreenMirror, StoredScreensAreNoLiveHeapObjects)
 {
 	// The mirror lasts as long as the process, so whatever it held would show in the exit report.
-	const size_t withThree = liveObjects();
+	const size_t withThree = heapLiveObjects();
 	ZelScreen_setAttached(nullptr, 0, 0);
-	EXPECT_EQ(liveObjects(), withThree);
+	EXPECT_EQ(heapLiveObjects(), withThree);
 }
 
 TEST_F(ScreenMirror, NodeThreadsReadWhileTheGuiThreadStores)

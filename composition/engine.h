@@ -49,9 +49,20 @@ void setOutputEvents(NodeContext *node, const Node &row, bool classOutputEvent);
 bool executeNode(const char *compositionIdentifier, uint64_t node);
 void transmitNode(const char *compositionIdentifier, uint64_t node, bool didExecute);
 
-/* A maker run without an event, followed by the copy of its output along its one cable; with
- * telemetry for the re-runs after a set, without it for the set-up. */
-void runMaker(const char *compositionIdentifier, const MakerRun &run, bool sendsTelemetry);
+/* Copies an output's value along its cables, in serving order. With an event the destinations get
+ * it (event-carrying cables) and everything is reported; a maker's re-run after a set reports but
+ * leaves the events alone; the set-up only copies. */
+enum class Delivery
+{
+	Event,
+	Rerun,
+	Setup,
+};
+void serveOutput(const char *compositionIdentifier, NodeContext *node, const Port &output, Delivery delivery);
+
+/* A maker run without an event, followed by the copy of its output along its one cable; reported
+ * for the re-runs after a set (Rerun), not for the set-up (Setup). */
+void runMaker(const char *compositionIdentifier, const MakerRun &run, Delivery delivery);
 // The set-up's last step: each trigger port gets its scheduler as its trigger function.
 void storeTriggerFunctions(const char *compositionIdentifier);
 

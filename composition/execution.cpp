@@ -21,37 +21,39 @@ bool hasInputEvent(NodeContext *node, const Node &row)
 	return event;
 }
 
-// Reports one output that carries an event and serves its cables in order.
-void transmitOutput(const char *compositionIdentifier, NodeContext *node, const Port &output)
+} // namespace
+
+void serveOutput(const char *compositionIdentifier, NodeContext *node, const Port &output, Delivery delivery)
 {
-	PortContext *outputContext = portContext(node, output);
-	if (!zelGetPortContextEvent(outputContext))
-		return;
+	const bool reports = delivery != Delivery::Setup;
 	const PortTypeOperations *type = portTypeOperations(output.typeIndex);
-	const void *value = zelGetPortContextData(outputContext);
+	const void *value = zelGetPortContextData(portContext(node, output));
 	std::span<const Cable> cables = cablesFrom(PortRef::atPosition(&output - ports));
 
 	bool isWatched[CableCount] = {};
-	bool sentData = false;
-	for (size_t at = 0; at < cables.size(); ++at)
-		if (cables[at].kind == CableKind::DataAndEvent)
-			sentData = (isWatched[at] = zelShouldSendPortDataTelemetry(cables[at].to->identifier)) || sentData;
-	sentData = zelShouldSendPortDataTelemetry(output.identifier) || sentData;
-	char *summary = sentData ? type->getSummary(value) : nullptr;
-	sendOutputPortsUpdated(output.identifier, sentData, summary);
-
+	char *summary = nullptr;
+	if (reports)
+	{
+		bool sentData = false;
+		for (size_t at = 0; at < cables.size(); ++at)
+			if (cables[at].kind != CableKind::EventOnly)
+				sentData = (isWatched[at] = zelShouldSendPortDataTelemetry(cables[at].to->identifier)) || sentData;
+		sentData = zelShouldSendPortDataTelemetry(output.identifier) || sentData;
+		summary = sentData ? type->getSummary(value) : nullptr;
+		sendOutputPortsUpdated(output.identifier, sentData, summary);
+	}
 	for (size_t at = 0; at < cables.size(); ++at)
 	{
-		const Port &destination = *cables[at].to;
-		PortContext *destinationContext = portContext(compositionIdentifier, cables[at].to);
-		if (cables[at].kind == CableKind::DataAndEvent)
-			replacePortValue(zelGetPortContextData(destinationContext), value, output.typeIndex);
-		zelSetPortContextEvent(destinationContext, true);
-		sendInputPortsUpdated(destination.identifier, true, isWatched[at], isWatched[at] ? summary : nullptr);
+		PortContext *destination = portContext(compositionIdentifier, cables[at].to);
+		if (cables[at].kind != CableKind::EventOnly)
+			replacePortValue(zelGetPortContextData(destination), value, output.typeIndex);
+		if (delivery == Delivery::Event && carriesEvent(cables[at]))
+			zelSetPortContextEvent(destination, true);
+		if (reports)
+			sendInputPortsUpdated(cables[at].to->identifier, true, isWatched[at], isWatched[at] ? summary : nullptr);
 	}
 	free(summary);
 }
-} // namespace
 
 bool executeNode(const char *compositionIdentifier, uint64_t nodeIndex)
 {
@@ -72,8 +74,8 @@ void transmitNode(const char *compositionIdentifier, uint64_t nodeIndex, bool di
 		return;
 	NodeContext *node = nodeContext(compositionIdentifier, nodeIndex);
 	for (const Port &port : portsOf(nodeIndex))
-		if (port.direction == Output)
-			transmitOutput(compositionIdentifier, node, port);
+		if (port.direction == Output && zelGetPortContextEvent(portContext(node, port)))
+			serveOutput(compositionIdentifier, node, port, Delivery::Event);
 	zelResetNodeContextEvents(node);
 }
 

@@ -503,7 +503,7 @@ extern const Trigger triggers[TriggerCount];
 extern const TriggerIndex triggerFunctionOrder[TriggerCount];
 
 /* A maker run without an event: the maker's node function, then the copy of its output along its
- * one cable into `destination`. */
+ * one cable, whose end the run names as `destination` (the tests hold the two together). */
 struct MakerRun
 {
 	NodeRef maker;

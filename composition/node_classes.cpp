@@ -26,6 +26,7 @@
 #include "node/window_cursor.h"
 #include "platform/heap/ZelHeap.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -148,12 +149,20 @@ const NodeClass classes[] = {
 	 }},
 };
 
+// Looked up by key once, not on every run.
 const NodeClass &classOf(const Node &row)
 {
-	for (const NodeClass &nodeClass : classes)
-		if (std::string_view(nodeClass.key) == row.classKey)
-			return nodeClass;
-	abort(); // every node that runs has its class above (checked by the tests)
+	static const std::array<const NodeClass *, NodeCount> byNode = [] {
+		std::array<const NodeClass *, NodeCount> found{};
+		for (const Node &node : nodes)
+			for (const NodeClass &nodeClass : classes)
+				if (std::string_view(nodeClass.key) == node.classKey)
+					found[node.index] = &nodeClass;
+		return found;
+	}();
+	if (!byNode[row.index])
+		abort(); // every node that runs has its class above (checked by the tests)
+	return *byNode[row.index];
 }
 
 constexpr size_t MaxNodePortCount = [] {

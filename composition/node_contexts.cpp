@@ -74,7 +74,7 @@ NodeContext *zelModule_compositionContextInit(const char *compositionIdentifier)
 		compositionIdentifier, true, PublishedOutputPortCount, zelModule_compositionCreateNodeContexts,
 		zelModule_compositionDestroyNodeContext, zelModule_compositionSetPortValue);
 	for (const MakerRun &run : startupRuns)
-		runMaker(compositionIdentifier, run, false);
+		runMaker(compositionIdentifier, run, Delivery::Setup);
 	return composition;
 }
 

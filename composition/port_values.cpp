@@ -25,34 +25,18 @@ const Port &onlyOutputOf(const Node &row)
 }
 } // namespace
 
-void runMaker(const char *compositionIdentifier, const MakerRun &run, bool sendsTelemetry)
+void runMaker(const char *compositionIdentifier, const MakerRun &run, Delivery delivery)
 {
 	const Node &maker = *run.maker;
 	NodeContext *node = nodeContext(compositionIdentifier, maker.index);
-	if (sendsTelemetry)
+	const bool reports = delivery == Delivery::Rerun;
+	if (reports)
 		sendNodeExecutionStarted(maker.identifier);
 	runNodeClass(node, maker);
 	setOutputEvents(node, maker, false);
-	if (sendsTelemetry)
+	if (reports)
 		sendNodeExecutionFinished(maker.identifier);
-
-	const Port &output = onlyOutputOf(maker);
-	const Port &destination = *run.destination;
-	const void *value = zelGetPortContextData(portContext(node, output));
-	bool isWatched = false, sentData = false;
-	char *summary = nullptr;
-	if (sendsTelemetry)
-	{
-		isWatched = zelShouldSendPortDataTelemetry(destination.identifier);
-		sentData = zelShouldSendPortDataTelemetry(output.identifier) || isWatched;
-		summary = sentData ? portTypeOperations(output.typeIndex)->getSummary(value) : nullptr;
-		sendOutputPortsUpdated(output.identifier, sentData, summary);
-	}
-	replacePortValue(zelGetPortContextData(portContext(compositionIdentifier, run.destination)), value,
-					 output.typeIndex);
-	if (sendsTelemetry)
-		sendInputPortsUpdated(destination.identifier, true, isWatched, isWatched ? summary : nullptr);
-	free(summary);
+	serveOutput(compositionIdentifier, node, onlyOutputOf(maker), delivery);
 }
 
 void rerunMakers(const char *compositionIdentifier, uint64_t node, uint64_t eventId)
@@ -62,7 +46,7 @@ void rerunMakers(const char *compositionIdentifier, uint64_t node, uint64_t even
 		return;
 	claimNodes(compositionIdentifier, group->claims, eventId);
 	for (const MakerRun &run : group->runs)
-		runMaker(compositionIdentifier, run, true);
+		runMaker(compositionIdentifier, run, Delivery::Rerun);
 	releaseNodes(compositionIdentifier, group->claims);
 }
 

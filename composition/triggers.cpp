@@ -9,6 +9,7 @@
 #include "runtime/telemetry.h"
 #include "runtime/thread_pool.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -338,12 +339,19 @@ ZelDispatchFunction triggerWorkerOf(TriggerIndex trigger)
 	return workers[trigger];
 }
 
+// Found once per chain, and checked against the name that the chain tables give it.
 ZelDispatchFunction chainWorkerOf(TriggerIndex trigger, size_t chain)
 {
-	for (const ChainWorker &worker : chainWorkers)
-		if (worker.trigger == trigger && worker.chain == chain && !strcmp(worker.name, triggers[trigger].chains[chain].workerName))
-			return worker.function;
-	abort(); // a chain without its worker (checked by the tests)
+	static const auto byChain = [] {
+		std::array<std::array<ZelDispatchFunction, std::size(chainWorkers)>, TriggerCount> found{};
+		for (const ChainWorker &worker : chainWorkers)
+			if (!strcmp(worker.name, triggers[worker.trigger].chains[worker.chain].workerName))
+				found[worker.trigger][worker.chain] = worker.function;
+		return found;
+	}();
+	if (!byChain[trigger][chain])
+		abort(); // a chain without its worker (checked by the tests)
+	return byChain[trigger][chain];
 }
 } // namespace
 } // namespace zel::composition

@@ -240,6 +240,19 @@ bool Runner::start(const Options &options, std::string *error)
 	return true;
 }
 
+bool Runner::ask(int type, const std::vector<Argument> &arguments, Milliseconds timeout)
+{
+	std::optional<Message> reply = request(type, arguments, timeout);
+	return reply && reply->type == type;
+}
+
+std::string Runner::replyText(int type, const std::vector<Argument> &arguments, Milliseconds timeout)
+{
+	std::optional<Message> reply = request(type, arguments, timeout);
+	std::optional<std::string> text = reply ? reply->text(0) : std::nullopt;
+	return text.value_or("");
+}
+
 std::optional<Message> Runner::request(int type, const std::vector<Argument> &arguments, Milliseconds timeout)
 {
 	if (!control)

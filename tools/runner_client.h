@@ -69,6 +69,11 @@ public:
 	/* Sends one request and waits for its reply; nullopt on time-out. */
 	std::optional<Message> request(int type, const std::vector<Argument> &arguments = {},
 								   Milliseconds timeout = Milliseconds(10000));
+	/* A request whose reply is of its own type; false on time-out or another reply. */
+	bool ask(int type, const std::vector<Argument> &arguments = {}, Milliseconds timeout = Milliseconds(10000));
+	/* The first text of a request's reply; empty for none (a port without data) or no reply. */
+	std::string replyText(int type, const std::vector<Argument> &arguments = {},
+						  Milliseconds timeout = Milliseconds(10000));
 	/* Sends raw frames (the first one is the type frame, or whatever the caller makes of it). */
 	std::optional<Message> requestRaw(const std::vector<std::string> &frames, Milliseconds timeout = Milliseconds(10000));
 

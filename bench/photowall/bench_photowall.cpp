@@ -18,12 +18,12 @@
 
 #include "zel_test_kit.h"
 
+#include "bench/bench_support.h"
+#include "tests/shell/xvfb_server.h"
+
 #include <json-c/json.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,41 +57,6 @@ const std::string tileWidePort = "ResizeImage__width", tileHighPort = "ResizeIma
 const std::string renderNode = "RenderLayersToWindow", enqueueNode = "Enqueue2";
 const std::string fullQueue = "List containing " + std::to_string(tiles) + " items";
 
-double now()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-/* Starts Xvfb on a display it picks; this process keeps no DISPLAY, so its own GL stays
- * surfaceless. */
-pid_t startXvfb(std::string *display)
-{
-	int displayPipe[2];
-	if (pipe(displayPipe) != 0)
-		return -1;
-	pid_t server = fork();
-	if (server == 0)
-	{
-		close(displayPipe[0]);
-		prctl(PR_SET_PDEATHSIG, SIGTERM);
-		int quiet = open("/dev/null", O_WRONLY);
-		dup2(quiet, STDOUT_FILENO);
-		dup2(quiet, STDERR_FILENO);
-		const std::string fd = std::to_string(displayPipe[1]);
-		execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-			   (char *)nullptr);
-		_exit(127);
-	}
-	close(displayPipe[1]);
-	std::string number;
-	char c;
-	while (read(displayPipe[0], &c, 1) == 1 && c != '\n')
-		number += c;
-	close(displayPipe[0]);
-	*display = ":" + number;
-	return number.empty() ? -1 : server;
-}
-
 /* User + system time of every thread of the process so far. */
 double processCpuSeconds(pid_t pid)
 {
@@ -108,14 +73,6 @@ double processCpuSeconds(pid_t pid)
 	unsigned long long user = 0, system = 0;
 	fields >> user >> system;
 	return double(user + system) / double(sysconf(_SC_CLK_TCK));
-}
-
-double selfCpuSeconds()
-{
-	rusage usage;
-	getrusage(RUSAGE_SELF, &usage);
-	return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-		   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 /* A "VmHWM" (peak) or "VmRSS" line of /proc/<process>/status, in MiB. */
@@ -248,22 +205,11 @@ private:
 		return false;
 	}
 
-	bool ask(int type, const std::vector<Argument> &arguments = {})
-	{
-		std::optional<Message> reply = runner.request(type, arguments, requestLimit);
-		return reply && reply->type == type;
-	}
-
-	std::string value(int request, const std::string &port)
-	{
-		std::optional<Message> reply = runner.request(request, {false, port}, requestLimit);
-		return reply && reply->text(0) ? *reply->text(0) : "";
-	}
-
+	bool ask(int type, const std::vector<Argument> &arguments = {}) { return runner.ask(type, arguments, requestLimit); }
+	std::string value(int request, const std::string &port) { return runner.replyText(request, {false, port}, requestLimit); }
 	std::string summary(const std::string &port)
 	{
-		std::optional<Message> reply = runner.request(ZelControlRequestOutputPortSummaryRetrieve, {port}, requestLimit);
-		return reply && reply->text(0) ? *reply->text(0) : "";
+		return runner.replyText(ZelControlRequestOutputPortSummaryRetrieve, {port}, requestLimit);
 	}
 
 	const zelkit::HttpsServer &server;
@@ -276,7 +222,7 @@ private:
 Figures floorLoop(const std::vector<std::string> &urls, int tileWide, int tileHigh, int *made)
 {
 	std::ofstream("/proc/self/clear_refs") << "5"; // resets VmHWM
-	const double start = now(), cpu = selfCpuSeconds();
+	const double start = now(), cpu = cpuSeconds();
 	ZelGlContext context = ZelGlContext_use();
 	ZelGlContext_leave(context);
 	ZelImageRenderer renderer = ZelImageRenderer_make(context);
@@ -299,7 +245,7 @@ Figures floorLoop(const std::vector<std::string> &urls, int tileWide, int tileHi
 		ZelGlContextScope entered(context);
 		glFinish();
 	}
-	const Figures figures{now() - start, selfCpuSeconds() - cpu, memoryMiB("self", "VmHWM")};
+	const Figures figures{now() - start, cpuSeconds() - cpu, memoryMiB("self", "VmHWM")};
 	*made = int(tileImages.size());
 	{
 		ZelGlContextScope entered(context);
@@ -315,9 +261,10 @@ Figures floorLoop(const std::vector<std::string> &urls, int tileWide, int tileHi
 
 int main()
 {
+	// Only the wall gets the X server; this process's own GL stays surfaceless.
 	unsetenv("DISPLAY");
 	std::string display;
-	const pid_t xServer = startXvfb(&display);
+	const pid_t xServer = startXvfb("1280x800x24", &display);
 	if (xServer < 0)
 	{
 		fprintf(stderr, "Xvfb did not start\n");

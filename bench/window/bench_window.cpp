@@ -7,17 +7,17 @@
 #include "runtime/event_loop.h"
 #include "runtime/startup.h"
 
+#include "bench/bench_support.h"
+#include "tests/shell/xvfb_server.h"
+
 #include <QCoreApplication>
 #include <QWindow>
 
 #define EGL_NO_X11
 #include <EGL/egl.h>
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,45 +35,6 @@ void zelAddCompositionFiniCallback(ZelCompositionFiniCallback) {}
 }
 
 namespace {
-
-pid_t startXvfb()
-{
-	int displayPipe[2];
-	if (pipe(displayPipe) != 0)
-		return -1;
-	pid_t server = fork();
-	if (server == 0)
-	{
-		close(displayPipe[0]);
-		prctl(PR_SET_PDEATHSIG, SIGTERM);
-		int quiet = open("/dev/null", O_WRONLY);
-		dup2(quiet, STDOUT_FILENO);
-		dup2(quiet, STDERR_FILENO);
-		const std::string fd = std::to_string(displayPipe[1]);
-		execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-nolisten", "tcp", (char *)nullptr);
-		_exit(127);
-	}
-	close(displayPipe[1]);
-	std::string number;
-	char c;
-	while (read(displayPipe[0], &c, 1) == 1 && c != '\n')
-		number += c;
-	close(displayPipe[0]);
-	setenv("DISPLAY", (":" + number).c_str(), 1);
-	return server;
-}
-
-double cpuSeconds()
-{
-	rusage usage;
-	getrusage(RUSAGE_SELF, &usage);
-	return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double now()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 /* Runs the main loop until `work`, on a thread of its own, is done. */
 void runInBackground(const std::function<void()> &work)
@@ -187,7 +148,9 @@ void benchBareWindow(double seconds)
 int main()
 {
 	ZelApp_mainThread = pthread_self();
-	const pid_t server = startXvfb();
+	std::string display;
+	const pid_t server = startXvfb("1920x1200x24", &display);
+	setenv("DISPLAY", display.c_str(), 1);
 	runInBackground([] {
 		window = ZelWindowOpenGl_make(init, updateBacking, resize, draw, nullptr);
 		ZelRetain(window);

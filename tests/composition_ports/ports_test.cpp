@@ -113,7 +113,9 @@ TEST_F(PausedWall, PortsHoldTheirInitialValuesAndTheStartUpRunsResults)
 		SCOPED_TRACE(row.port);
 		EXPECT_EQ(json(row.port).value_or("(null)"), row.json);
 		if (row.summary)
+		{
 			EXPECT_EQ(summary(row.port).value_or("(null)"), row.summary);
+		}
 	}
 	EXPECT_EQ(json("Nope__port").value_or(""), "");
 }

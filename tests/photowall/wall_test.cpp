@@ -234,18 +234,9 @@ protected:
 
 	void TearDown() override { EXPECT_EQ(runner.log().find("Sanitizer"), std::string::npos) << runner.log(); }
 
-	bool ask(int type, const std::vector<Argument> &arguments = {})
-	{
-		std::optional<Message> reply = runner.request(type, arguments, requestLimit);
-		return reply && reply->type == type;
-	}
-
+	bool ask(int type, const std::vector<Argument> &arguments = {}) { return runner.ask(type, arguments, requestLimit); }
 	// A port's value as JSON text; empty for a port without data, or none.
-	std::string value(int request, const std::string &port)
-	{
-		std::optional<Message> reply = runner.request(request, {false, port}, requestLimit);
-		return reply && reply->text(0) ? *reply->text(0) : "";
-	}
+	std::string value(int request, const std::string &port) { return runner.replyText(request, {false, port}, requestLimit); }
 	std::string value(const std::string &port) { return value(ZelControlRequestOutputPortValueRetrieve, port); }
 
 	// Counts the renders in the telemetry come so far.

@@ -7,35 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-/* Runs a program with its output dropped; it ends when the test process dies. */
-inline pid_t startQuietly(std::vector<std::string> arguments)
-{
-	const pid_t child = fork();
-	if (child == 0)
-	{
-		prctl(PR_SET_PDEATHSIG, SIGTERM);
-		int quiet = open("/dev/null", O_WRONLY);
-		dup2(quiet, STDOUT_FILENO);
-		dup2(quiet, STDERR_FILENO);
-		std::vector<char *> argv;
-		for (std::string &argument : arguments)
-			argv.push_back(argument.data());
-		argv.push_back(nullptr);
-		execvp(argv[0], argv.data());
-		_exit(127);
-	}
-	return child;
-}
+#include "tests/shell/xvfb_server.h"
 
 inline void endAtExit(pid_t child)
 {
@@ -60,20 +39,10 @@ public:
 
 	void SetUp() override
 	{
-		int displayPipe[2];
-		ASSERT_EQ(pipe(displayPipe), 0);
-		const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-		const pid_t server = startQuietly({"Xvfb", "-displayfd", std::to_string(displayPipe[1]), "-screen", "0", screen,
-										   "-nolisten", "tcp"});
-		ASSERT_GE(server, 0);
-		close(displayPipe[1]);
-		std::string number;
-		char c;
-		while (read(displayPipe[0], &c, 1) == 1 && c != '\n')
-			number += c;
-		close(displayPipe[0]);
-		ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-		setenv("DISPLAY", (":" + number).c_str(), 1);
+		std::string display;
+		const pid_t server = startXvfb(std::to_string(width) + "x" + std::to_string(height) + "x24", &display);
+		ASSERT_GE(server, 0) << "Xvfb did not start";
+		setenv("DISPLAY", display.c_str(), 1);
 		endAtExit(server);
 	}
 };

@@ -32,6 +32,9 @@ def make_certificate(folder):
 def handler_for(root, redirects):
     class Handler(http.server.SimpleHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
+        # Headers and body go out in separate writes: without this a kept-alive connection waits
+        # for the client's delayed acknowledgement (40 ms) before each body.
+        disable_nagle_algorithm = True
 
         def __init__(self, *args, **kwargs):
             super().__init__(*args, directory=root, **kwargs)

@@ -2,12 +2,14 @@
 self-signed certificate for 127.0.0.1 that it makes with openssl, on a port the system picks.
 
     /usr/bin/python3 kit_server.py --root DIR --cert-dir DIR [--redirect FROM=TO]... [--plain]
-                                   [--watch-stdin]
+                                   [--endless PATH]... [--stalled PATH]... [--watch-stdin]
 
 It writes DIR/cert.pem (the certificate to trust, e.g. as ZEL_CA_BUNDLE) and DIR/key.pem, then
 prints the base URL ("https://127.0.0.1:PORT") as one line on standard output, and serves until
 it gets SIGTERM or SIGINT (or, with --watch-stdin, its standard input closes). A path not found gives a 404 whose body is
 "Not found: PATH\n"; --redirect answers FROM with a 302 to TO (a path or a whole URL).
+--endless answers PATH with a body that never ends (no Content-Length); --stalled answers PATH
+with headers and the first bytes of a body, then sends nothing more.
 """
 
 import argparse
@@ -17,6 +19,9 @@ import signal
 import ssl
 import subprocess
 import threading
+import time
+
+ENDLESS_CHUNK = b"\xff\xd8\xff\xe0" + bytes(range(256)) * 256
 
 
 def make_certificate(folder):
@@ -29,7 +34,7 @@ def make_certificate(folder):
     return cert, key
 
 
-def handler_for(root, redirects):
+def handler_for(root, redirects, endless, stalled):
     class Handler(http.server.SimpleHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
         # Headers and body go out in separate writes: without this a kept-alive connection waits
@@ -40,7 +45,10 @@ def handler_for(root, redirects):
             super().__init__(*args, directory=root, **kwargs)
 
         def send_head(self):
-            target = redirects.get(self.path.split("?", 1)[0])
+            path = self.path.split("?", 1)[0]
+            if path in endless or path in stalled:
+                return self.misbehave(path in endless)
+            target = redirects.get(path)
             if target is not None:
                 self.send_response(302)
                 self.send_header("Location", target)
@@ -48,6 +56,25 @@ def handler_for(root, redirects):
                 self.end_headers()
                 return None
             return super().send_head()
+
+        def misbehave(self, is_endless):
+            self.send_response(200)
+            self.send_header("Content-Type", "image/jpeg")
+            if is_endless:
+                self.send_header("Connection", "close")
+            else:
+                self.send_header("Content-Length", str(len(ENDLESS_CHUNK)))
+            self.end_headers()
+            self.close_connection = True
+            try:
+                self.wfile.write(ENDLESS_CHUNK[:16])
+                while is_endless:
+                    self.wfile.write(ENDLESS_CHUNK)
+                while True:
+                    time.sleep(3600)
+            except OSError:  # the client gave up
+                pass
+            return None
 
         def send_error(self, code, message=None, explain=None):
             if code != 404:
@@ -80,11 +107,14 @@ def main():
     parser.add_argument("--cert-dir", required=True, help="where cert.pem and key.pem are written")
     parser.add_argument("--redirect", action="append", default=[], metavar="FROM=TO")
     parser.add_argument("--plain", action="store_true", help="plain HTTP, no certificate")
+    parser.add_argument("--endless", action="append", default=[], metavar="PATH", help="a body without end")
+    parser.add_argument("--stalled", action="append", default=[], metavar="PATH", help="a body that stops")
     parser.add_argument("--watch-stdin", action="store_true", help="stop when standard input closes")
     args = parser.parse_args()
 
     redirects = dict(r.split("=", 1) for r in args.redirect)
-    server = Server(("127.0.0.1", 0), handler_for(os.path.abspath(args.root), redirects))
+    server = Server(("127.0.0.1", 0), handler_for(os.path.abspath(args.root), redirects,
+                                                          set(args.endless), set(args.stalled)))
     scheme = "http"
     if not args.plain:
         cert, key = make_certificate(args.cert_dir)

@@ -73,13 +73,18 @@ TempFolder::~TempFolder()
 	std::filesystem::remove_all(path_, ignored);
 }
 
-HttpsServer::HttpsServer(const std::string &root, const std::vector<Redirect> &redirects)
+HttpsServer::HttpsServer(const std::string &root, const std::vector<Redirect> &redirects,
+						 const BadAnswers &badAnswers)
 	: caBundle_(certificateFolder_.file("cert.pem"))
 {
 	std::vector<std::string> arguments = {python, kitScript("kit_server.py"), "--root", root,
 										  "--cert-dir", certificateFolder_.path(), "--watch-stdin"};
 	for (const Redirect &r : redirects)
 		arguments.insert(arguments.end(), {"--redirect", r.from + "=" + r.to});
+	for (const std::string &path : badAnswers.endless)
+		arguments.insert(arguments.end(), {"--endless", path});
+	for (const std::string &path : badAnswers.stalled)
+		arguments.insert(arguments.end(), {"--stalled", path});
 	std::vector<char *> pointers = argv(arguments);
 
 	int in[2], out[2];

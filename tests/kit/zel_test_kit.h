@@ -31,13 +31,22 @@ struct Redirect
 	std::string to;   // a path or a whole URL, sent as the Location of a 302
 };
 
+// Paths that the server answers badly: with a body that never ends (no Content-Length), or with
+// the first bytes of a body and then nothing more.
+struct BadAnswers
+{
+	std::vector<std::string> endless;
+	std::vector<std::string> stalled;
+};
+
 // Serves root on 127.0.0.1 over HTTPS (a new self-signed certificate for 127.0.0.1) until
 // destroyed. Paths not found give 404 with the body "Not found: <path>\n". Files added to root
 // while it runs are served too.
 class HttpsServer
 {
 public:
-	explicit HttpsServer(const std::string &root, const std::vector<Redirect> &redirects = {});
+	explicit HttpsServer(const std::string &root, const std::vector<Redirect> &redirects = {},
+						 const BadAnswers &badAnswers = {});
 	~HttpsServer();
 	HttpsServer(const HttpsServer &) = delete;
 	HttpsServer &operator=(const HttpsServer &) = delete;

@@ -1,6 +1,6 @@
 /* URL fetching over a local HTTPS server with certificate verification on, and from local files:
  * redirects, error pages, empty resources, refused certificates, schemes and redirects refused,
- * and the messages of each failure. */
+ * responses past the bound, transfers given up at a pause, and the messages of each failure. */
 #include "library/url_fetch.h"
 
 #include "url_helpers.h"
@@ -12,13 +12,23 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+// The runtime's flag, which fetches read where the process has the runtime; this test stands in
+// for it.
+extern "C" {
+std::atomic<bool> isPaused{false};
+}
+
 namespace {
+
+using namespace std::chrono_literals;
 
 struct Fetched
 {
@@ -66,9 +76,14 @@ protected:
 		zelkit::makeImage(root_->file("photo.jpg"), "jpeg", 96, 64);
 		zelkit::writeFile(root_->file("empty"), "");
 		zelkit::writeFile(root_->file("hello.txt"), std::string("hello\0world\n", 12));
-		server_ = new zelkit::HttpsServer(root_->path(), {{"/old-photo.jpg", "/photo.jpg"},
-														  {"/chain", "/old-photo.jpg"},
-														  {"/to-file", "file:///etc/hostname"}});
+		// Past the bound, with holes: nothing is written.
+		zelkit::writeFile(root_->file("huge.jpg"), "");
+		std::filesystem::resize_file(root_->file("huge.jpg"), uintmax_t(65) << 20);
+		server_ = new zelkit::HttpsServer(root_->path(),
+										  {{"/old-photo.jpg", "/photo.jpg"},
+										   {"/chain", "/old-photo.jpg"},
+										   {"/to-file", "file:///etc/hostname"}},
+										  {{"/endless.jpg"}, {"/stalled.jpg"}});
 	}
 	static void TearDownTestSuite()
 	{
@@ -238,4 +253,39 @@ TEST_F(UrlFetch, FetchesOnSeveralThreadsAtOnce)
 		t.join();
 	for (size_t i = 0; i < matches.size(); ++i)
 		EXPECT_EQ(1, matches[i]) << "thread " << i;
+}
+
+TEST_F(UrlFetch, FailsPastTheBoundWithOrWithoutALength)
+{
+	zelkit::writeFile(root_->file("huge-local.jpg"), "");
+	std::filesystem::resize_file(root_->file("huge-local.jpg"), uintmax_t(65) << 20);
+	for (const std::string &u : {url("/endless.jpg"), url("/huge.jpg"), root_->file("huge-local.jpg")})
+	{
+		Fetched f = fetch(u.c_str());
+		EXPECT_FALSE(f.ok) << u;
+		EXPECT_TRUE(contains(f.log, "is larger than 64 MiB, the most a fetch reads.")) << u << f.log;
+	}
+	// The connection that gave up is not the next fetch's.
+	EXPECT_TRUE(fetch(url("/photo.jpg").c_str()).ok);
+}
+
+TEST_F(UrlFetch, GivesUpAStalledTransferWhenTheCompositionPauses)
+{
+	Fetched stalled;
+	std::thread fetching([&] { stalled = fetch(url("/stalled.jpg").c_str()); });
+	std::this_thread::sleep_for(300ms); // into the stalled body; the fetch ends only by the pause
+	isPaused = true;
+	fetching.join();
+	EXPECT_FALSE(stalled.ok);
+	const std::string gaveUp = "Gave up fetching \"" + url("/stalled.jpg") + "\": the composition is pausing or stopping.";
+	EXPECT_TRUE(contains(stalled.log, gaveUp)) << stalled.log;
+
+	// While paused nothing is fetched; after it, all is as before.
+	Fetched paused = fetch(url("/photo.jpg").c_str());
+	isPaused = false;
+	EXPECT_FALSE(paused.ok);
+	EXPECT_TRUE(contains(paused.log, "Gave up fetching")) << paused.log;
+	Fetched after = fetch(url("/photo.jpg").c_str());
+	ASSERT_TRUE(after.ok) << after.log;
+	EXPECT_EQ(photo(), after.bytes);
 }

@@ -1,9 +1,10 @@
-/* Image loading with FreeImage: fetch, detect, decode from memory, convert into a layout GL takes
- * directly (premultiplied), upload. The converted bitmap's rows are uploaded in place, so the
+/* Image loading with FreeImage: fetch, detect, decode from memory (TIFFs with libtiff, into the same
+ * bitmap), convert into a layout GL takes directly (premultiplied), upload. The converted bitmap's rows are uploaded in place, so the
  * bitmap and the fetched bytes live as long as the image. */
 #include "library/image_get.h"
 #include "library/image_get_internal.h"
 
+#include "library/image_tiff.h"
 #include "library/url_fetch.h"
 #include "library/url_normalize.h"
 #include "platform/gl/ZelGlContext.h"
@@ -172,6 +173,11 @@ bool readTgaHeader(const uint8_t *bytes, size_t length, Header &header)
 	return true;
 }
 
+bool readTiffHeader(const uint8_t *bytes, size_t length, Header &header)
+{
+	return zel::readTiffSize(bytes, length, &header.width, &header.height);
+}
+
 const struct
 {
 	FREE_IMAGE_FORMAT format;
@@ -180,6 +186,7 @@ const struct
 	{FIF_GIF, readGifHeader},
 	{FIF_DDS, readDdsHeader},
 	{FIF_TARGA, readTgaHeader},
+	{FIF_TIFF, readTiffHeader},
 };
 
 // False, logged, for a header that does not hold together or a size over maximumSide. A size that
@@ -345,7 +352,9 @@ DecodedImage decodeImage(const void *bytes, uint32_t length, const char *name, u
 	}
 	if (!headerFits(format, stream.get(), bytes, length, name, maximumSide))
 		return {};
-	FIBITMAP *dib = FreeImage_LoadFromMemory(format, stream.get(), JPEG_EXIFROTATE);
+	// FreeImage's TIFF reader reads freed memory on some files; libtiff makes the same bitmap.
+	FIBITMAP *dib = format == FIF_TIFF ? loadTiff(static_cast<const uint8_t *>(bytes), length)
+									   : FreeImage_LoadFromMemory(format, stream.get(), JPEG_EXIFROTATE);
 	stream.reset();
 	if (!dib)
 	{

@@ -1,6 +1,6 @@
 /* Image loading with FreeImage: fetch, detect, decode from memory (TIFFs with libtiff, into the same
- * bitmap), convert into a layout GL takes directly (premultiplied), upload. The converted bitmap's rows are uploaded in place, so the
- * bitmap and the fetched bytes live as long as the image. */
+ * bitmap), convert into a layout GL takes directly (premultiplied), upload. The converted bitmap's
+ * rows are uploaded in place, so the bitmap and the fetched bytes live as long as the image. */
 #include "library/image_get.h"
 #include "library/image_get_internal.h"
 

@@ -9,7 +9,9 @@
 #include "runtime/log.h"
 
 #include <curl/curl.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,7 +59,10 @@ extern "C" __attribute__((constructor)) void ZelUrl_init(void)
 extern "C" size_t ZelUrl_curlCallback(const void *bytes, size_t size, size_t count, ZelUrlReceiveBuffer *buffer)
 {
 	size_t n = size * count;
-	char *grown = static_cast<char *>(realloc(buffer->data, buffer->size + n + 1));
+	// The block at least doubles when it grows, so a long response is not copied once per chunk.
+	const size_t needed = buffer->size + n + 1, held = buffer->data ? malloc_usable_size(buffer->data) : 0;
+	char *grown = needed <= held ? buffer->data
+								 : static_cast<char *>(realloc(buffer->data, std::max(needed, 2 * held)));
 	if (!grown)
 	{
 		ZEL_LOG("Error: realloc() returned NULL (out of memory?).");
@@ -92,6 +97,12 @@ extern "C" bool ZelUrl_fetch(ZelText url, void **data, uint32_t *dataLength)
 	}
 	else
 	{
+		// What the doubling left over goes back (in place). An empty resource has no block.
+		char *fitted = receiving.buffer.data
+						   ? static_cast<char *>(realloc(receiving.buffer.data, receiving.buffer.size + 1))
+						   : nullptr;
+		if (fitted)
+			receiving.buffer.data = fitted;
 		*data = receiving.buffer.data;
 		*dataLength = uint32_t(receiving.buffer.size);
 	}

@@ -1,13 +1,15 @@
 /* Prints what the photo wall costs: from launch to 15 tiles shown, with a local feed of 1024 x 768
- * JPEG photos, its wall time, CPU time and peak memory; then its CPU per second while the full grid
- * stands. Beside it, in the same run, the floor: the 15 photos shown fetched, decoded and resized
- * to the wall's tile size in one loop of this process, without the runtime. Starts its own Xvfb
- * and the kit's HTTPS server; nothing is asserted.
+ * JPEG photos, its wall time, CPU time and peak memory, the first tile and the time per tile after
+ * it; then its CPU per second while the full grid stands. Beside it, in the same run, the floor: the
+ * 15 photos shown fetched over one kept-alive connection (one libcurl handle, the CA store parsed
+ * once), decoded, uploaded and resized to the wall's tile size in one loop of this process, without
+ * the runtime or the wall's fetching. Starts its own Xvfb and the kit's HTTPS server; nothing is
+ * asserted.
  *
  * "Shown" is the first render after the last enqueue, once the count reads 15 and the queue holds
  * 15 layers. The wall's figures are those of its process (all threads, from /proc), the floor's
  * those of this one, whose baseline is printed beside them. */
-#include "library/image_get.h"
+#include "library/image_get_internal.h"
 #include "library/image_renderer.h"
 #include "library/image_resize.h"
 #include "platform/gl/ZelGlContext.h"
@@ -21,12 +23,14 @@
 #include "bench/bench_support.h"
 #include "tests/shell/xvfb_server.h"
 
+#include <curl/curl.h>
 #include <json-c/json.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +99,7 @@ Json parse(const std::string &text)
 struct Figures
 {
 	double wall = 0, cpu = 0, peakMiB = 0;
+	std::vector<double> tileTimes; // seconds from the start to each tile
 };
 
 void printRow(const char *what, const Figures &f)
@@ -130,6 +135,7 @@ public:
 		// the poll's lag out. The telemetry can trail the poll's replies (the queue may read full
 		// before the last enqueue's message has come), so every enqueue's message is waited for.
 		std::optional<Figures> afterEnqueue;
+		std::vector<double> tileTimes;
 		int enqueues = 0;
 		bool isFull = false;
 		for (double lastPoll = 0; now() - launch < walkLimit.count() / 1000.0;)
@@ -140,11 +146,12 @@ public:
 				if (message->text(0) == enqueueNode)
 				{
 					++enqueues;
+					tileTimes.push_back(now() - launch);
 					afterEnqueue.reset();
 				}
 				else if (message->text(0) == renderNode && !afterEnqueue)
 					afterEnqueue = Figures{now() - launch, processCpuSeconds(runner.pid()),
-										   memoryMiB(std::to_string(runner.pid()), "VmHWM")};
+										   memoryMiB(std::to_string(runner.pid()), "VmHWM"), tileTimes};
 			}
 			if (now() - lastPoll > 0.05)
 			{
@@ -217,9 +224,29 @@ private:
 	Runner runner;
 };
 
-/* The floor: each photo fetched, decoded and uploaded, then resized to a tile (fill) on the GPU, in
- * one loop; the tiles are kept to the end, as the wall keeps them, and the GPU finished. */
-Figures floorLoop(const std::vector<std::string> &urls, int tileWide, int tileHigh, int *made)
+// The system's CA bundle and the kit's certificate, parsed by the floor's one connection.
+std::string trustedBundle(const std::string &kitCertificate)
+{
+	std::string bundle;
+	CURL *curl = curl_easy_init();
+	char *systemBundle = nullptr;
+	if (curl_easy_getinfo(curl, CURLINFO_CAINFO, &systemBundle) == CURLE_OK && systemBundle)
+		bundle = zelkit::readFile(systemBundle);
+	curl_easy_cleanup(curl);
+	return bundle + "\n" + zelkit::readFile(kitCertificate);
+}
+
+size_t appendBytes(char *bytes, size_t size, size_t count, void *into)
+{
+	static_cast<std::string *>(into)->append(bytes, size * count);
+	return size * count;
+}
+
+/* The floor: one libcurl handle (one kept-alive connection, the CA store parsed once), each photo
+ * fetched, decoded and uploaded, then resized to a tile (fill) on the GPU, in one loop; the tiles
+ * are kept to the end, as the wall keeps them, and the GPU finished. */
+Figures floorLoop(const std::vector<std::string> &urls, const std::string &kitCertificate, int tileWide,
+				  int tileHigh, int *made)
 {
 	std::ofstream("/proc/self/clear_refs") << "5"; // resets VmHWM
 	const double start = now(), cpu = cpuSeconds();
@@ -229,10 +256,24 @@ Figures floorLoop(const std::vector<std::string> &urls, int tileWide, int tileHi
 	ZelRetain(renderer);
 	ZelImageResize resize = ZelImageResize_make();
 	ZelRetain(resize);
+	CURL *curl = curl_easy_init();
+	std::string bundle = trustedBundle(kitCertificate), bytes;
+	curl_blob blob = {bundle.data(), bundle.size(), CURL_BLOB_NOCOPY};
+	curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+	curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBytes);
+	curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bytes);
 	std::vector<ZelImage> tileImages;
+	std::vector<double> tileTimes;
 	for (const std::string &url : urls)
 	{
-		ZelImage photo = ZelImage_get(url.c_str());
+		bytes.clear();
+		curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+		if (curl_easy_perform(curl) != CURLE_OK)
+			continue;
+		zel::DecodedImage decoded = zel::decodeImage(bytes.data(), uint32_t(bytes.size()), "photo", 16384);
+		if (!decoded.bitmap)
+			continue;
+		ZelImage photo = zel::uploadImage(decoded, nullptr);
 		ZelImage_retain(photo);
 		ZelGlContextScope entered(context);
 		ZelImage tile = ZelImageResize_resize(photo, resize, renderer, ZelSizingMode_Fill, tileWide, tileHigh);
@@ -240,12 +281,14 @@ Figures floorLoop(const std::vector<std::string> &urls, int tileWide, int tileHi
 		ZelImage_release(photo);
 		if (tile)
 			tileImages.push_back(tile);
+		tileTimes.push_back(now() - start);
 	}
+	curl_easy_cleanup(curl);
 	{
 		ZelGlContextScope entered(context);
 		glFinish();
 	}
-	const Figures figures{now() - start, cpuSeconds() - cpu, memoryMiB("self", "VmHWM")};
+	const Figures figures{now() - start, cpuSeconds() - cpu, memoryMiB("self", "VmHWM"), tileTimes};
 	*made = int(tileImages.size());
 	{
 		ZelGlContextScope entered(context);
@@ -257,6 +300,24 @@ Figures floorLoop(const std::vector<std::string> &urls, int tileWide, int tileHi
 	ZelGlContext_disuse(context);
 	return figures;
 }
+
+// Seconds from the first tile to the last, per tile after the first; and the median of the gaps.
+struct PerTile
+{
+	double mean = 0, median = 0;
+};
+
+PerTile perTile(const std::vector<double> &times)
+{
+	if (times.size() < 2)
+		return {};
+	std::vector<double> gaps;
+	for (size_t i = 1; i < times.size(); ++i)
+		gaps.push_back(times[i] - times[i - 1]);
+	std::sort(gaps.begin(), gaps.end());
+	return {(times.back() - times.front()) / double(gaps.size()), gaps[gaps.size() / 2]};
+}
+
 } // namespace
 
 int main()
@@ -294,8 +355,8 @@ int main()
 	server.trust();
 	const double baselineMiB = memoryMiB("self", "VmRSS");
 	int made = 0, madeAgain = 0;
-	const Figures first = floorLoop(shown, tileWide, tileHigh, &made);
-	const Figures second = floorLoop(shown, tileWide, tileHigh, &madeAgain);
+	const Figures first = floorLoop(shown, server.caBundle(), tileWide, tileHigh, &made);
+	const Figures second = floorLoop(shown, server.caBundle(), tileWide, tileHigh, &madeAgain);
 
 	printf("%d-photo local feed of %dx%d JPEGs over HTTPS, %d tiles of %dx%d (fill), Xvfb 1280x800\n", feedPhotos,
 		   photoWide, photoHigh, tiles, tileWide, tileHigh);
@@ -303,6 +364,15 @@ int main()
 	printRow("photowall: launch to 15 tiles shown", filled);
 	printRow("floor: 15 photos in one loop, with GL set-up", first);
 	printRow("floor: the same loop again", second);
+	const PerTile wallTile = perTile(filled.tileTimes), floorTile = perTile(first.tileTimes);
+	const double floorPerPhoto = first.wall / tiles;
+	printf("photowall: first tile at %.3f s, then %.1f ms per tile (median gap %.1f ms)\n",
+		   filled.tileTimes.empty() ? 0 : filled.tileTimes.front(), 1000 * wallTile.mean, 1000 * wallTile.median);
+	printf("floor: %.1f ms per photo with its set-up, %.1f ms per photo after the first (median %.1f ms)\n",
+		   1000 * floorPerPhoto, 1000 * floorTile.mean, 1000 * floorTile.median);
+	printf("targets: per tile %.2fx the floor's per photo, %.2fx its per photo after the first (1.3x); "
+		   "launch to 15 tiles = floor + %.3f s (0.35 s)\n",
+		   wallTile.mean / floorPerPhoto, wallTile.mean / floorTile.mean, filled.wall - first.wall);
 	printf("photowall with the full grid standing: %.2f%% of one core over %.0f s, %.1f MiB resident\n", standing,
 		   standingSeconds, standingMiB);
 	printf("(the floor runs in this process: %.1f MiB resident before it; tiles made %d and %d of %zu)\n",

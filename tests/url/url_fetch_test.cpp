@@ -243,16 +243,20 @@ TEST_F(UrlFetch, FetchesOnSeveralThreadsAtOnce)
 	std::vector<int> matches(8, 0);
 	for (size_t i = 0; i < matches.size(); ++i)
 		threads.emplace_back([&, i] {
-			void *data = nullptr;
-			uint32_t length = 0;
-			if (ZelUrl_fetch(url(i % 2 ? "/photo.jpg" : "/chain").c_str(), &data, &length))
-				matches[i] = std::string(static_cast<const char *>(data), length) == expected;
-			free(data);
+			// Several rounds, so that handles go back to the session and are taken again.
+			for (int round = 0; round < 4; ++round)
+			{
+				void *data = nullptr;
+				uint32_t length = 0;
+				if (ZelUrl_fetch(url((i + round) % 2 ? "/photo.jpg" : "/chain").c_str(), &data, &length))
+					matches[i] += std::string(static_cast<const char *>(data), length) == expected;
+				free(data);
+			}
 		});
 	for (std::thread &t : threads)
 		t.join();
 	for (size_t i = 0; i < matches.size(); ++i)
-		EXPECT_EQ(1, matches[i]) << "thread " << i;
+		EXPECT_EQ(4, matches[i]) << "thread " << i;
 }
 
 TEST_F(UrlFetch, FailsPastTheBoundWithOrWithoutALength)

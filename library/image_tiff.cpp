@@ -186,7 +186,10 @@ bool readSamples(TIFF *tiff, const Layout &layout, size_t rowBytes, std::vector<
 	TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWide);
 	TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHigh);
 	const size_t pixelBytes = rowBytes / layout.width, tileRowBytes = size_t(tileWide) * pixelBytes;
-	if (!tileWide || !tileHigh || size_t(TIFFTileRowSize64(tiff)) != tileRowBytes)
+	// A tile far larger than the image is no file worth a buffer of that size.
+	const uint64_t tileArea = uint64_t(tileWide) * tileHigh;
+	if (!tileWide || !tileHigh || size_t(TIFFTileRowSize64(tiff)) != tileRowBytes ||
+		tileArea > std::max<uint64_t>(uint64_t(layout.width) * layout.height, uint64_t(1) << 20))
 		return false;
 	std::vector<uint8_t> tile(tileRowBytes * tileHigh);
 	for (uint32_t y = 0; y < layout.height; y += tileHigh)

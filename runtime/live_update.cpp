@@ -126,7 +126,9 @@ void carryOverSubcompositionContexts(const std::string &prefix)
 		std::map<uint64_t, NodeContext *> contexts;
 		for (const auto &[nodeIdentifier, context] : parked->second)
 			contexts[zelGetNodeIndexForIdentifier(parked->first.c_str(), nodeIdentifier.c_str())] = context;
-		nodeContextForIndex[hash(parked->first.c_str())] = std::move(contexts);
+		uint64_t compositionHash = hash(parked->first.c_str());
+		nodeContextForIndex[compositionHash] = std::move(contexts);
+		compositionIdentifierForHash[compositionHash] = parked->first;
 		parked = carriedOverNodeContextForIdentifier.erase(parked);
 	}
 }
@@ -275,6 +277,8 @@ void parkCarriedOver(const char *compositionIdentifier)
 			parked[zelGetNodeIdentifierForIndex(identifier.c_str(), nodeIndex)] = context;
 	}
 	nodeContextForIndex.clear();
+	// Carried-over contexts register their compositions' identifiers again.
+	compositionIdentifierForHash.clear();
 
 	nodeMetadatas.erase(compositionIdentifier);
 	carriedOverNodeMetadatas = nodeMetadatas;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -82,8 +81,27 @@ using namespace zel::registry;
 
 namespace {
 
-// Held shared by a host's access to a port value and exclusively by the two helpers.
+// Held shared by a host's access to a port value and exclusively by the two helpers, which a
+// subcomposition's helpers enter again from the callbacks of its parent's.
 std::shared_mutex hostAccessLock;
+thread_local int helperDepth = 0;
+
+class HelperLock
+{
+public:
+	HelperLock()
+	{
+		if (helperDepth++ == 0)
+			;
+	}
+	~HelperLock()
+	{
+		if (--helperDepth == 0)
+			;
+	}
+	HelperLock(const HelperLock &) = delete;
+	HelperLock &operator=(const HelperLock &) = delete;
+};
 
 bool isTopLevel(const char *compositionIdentifier)
 {
@@ -316,7 +334,7 @@ NodeContext *zelCompositionContextInitHelper(const char *compositionIdentifier, 
 											 ZelDestroyNodeContextFunction destroyNodeContext,
 											 ZelSetPortValueFunction setPortValue)
 {
-	std::unique_lock<std::shared_mutex> lock(hostAccessLock);
+	HelperLock lock;
 	const bool isTop = isTopLevel(compositionIdentifier);
 	const bool isLiveUpdate = isTop && compositionDiff;
 	NodeContext *compositionContext = isLiveUpdate ? carryOverComposition(compositionIdentifier) : nullptr;
@@ -345,7 +363,7 @@ NodeContext *zelCompositionContextInitHelper(const char *compositionIdentifier, 
 void zelCompositionContextFiniHelper(const char *compositionIdentifier, ZelDestroyNodeContextFunction destroyNodeContext,
 									 ZelReleasePortDataFunction releasePortData)
 {
-	std::unique_lock<std::shared_mutex> lock(hostAccessLock);
+	HelperLock lock;
 	const bool isTop = isTopLevel(compositionIdentifier);
 	const std::vector<NodeMetadata> &nodes = nodeMetadatas[compositionIdentifier];
 	for (uint64_t nodeIndex = 0; nodeIndex < nodes.size(); ++nodeIndex)

@@ -1,0 +1,66 @@
+/* The live-update tests' fixture: a version of the fixture composition set up and started, and
+ * replaced by another version as a host does it (the difference set, the old version stopped as a
+ * replacement, the new one set up and started, the difference cleared). */
+#ifndef ZEL_TESTS_LIVE_UPDATE_REPLACEMENT_H
+#define ZEL_TESTS_LIVE_UPDATE_REPLACEMENT_H
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
+#include "tests/runtime_pool/harness.h"
+
+// The bytes that the heap has handed out and not had back.
+inline size_t heapBytesInUse()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+	return __sanitizer_get_current_allocated_bytes();
+#else
+	return mallinfo2().uordblks;
+#endif
+}
+
+class Replacement : public harness::Composition
+{
+protected:
+	/* `between` runs once the old version is cleaned up and before the new one is set up. A new
+	 * version that is only set up is cleaned up at the end of the test. */
+	void replace(const zel_fixture::Graph &next, const char *diff, const std::function<void()> &between = {},
+				 bool isStartingNext = true)
+	{
+		compositionDiff = diff ? strdup(diff) : nullptr;
+		stop();
+		if (between)
+			between();
+		zel_fixture::setGraph(next);
+		zelSetup();
+		if (isStartingNext)
+		{
+			isPaused = false;
+			zelInstanceInit();
+			zelInstanceTriggerStart();
+			isStarted = true;
+		}
+		else
+			isSetUpOnly = true;
+		free(compositionDiff);
+		compositionDiff = nullptr;
+	}
+
+	void TearDown() override
+	{
+		Composition::TearDown();
+		if (isSetUpOnly)
+			zelCleanup();
+		isSetUpOnly = false;
+	}
+
+	bool isSetUpOnly = false;
+};
+
+#endif

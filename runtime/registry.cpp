@@ -92,12 +92,12 @@ public:
 	HelperLock()
 	{
 		if (helperDepth++ == 0)
-			;
+			hostAccessLock.lock();
 	}
 	~HelperLock()
 	{
 		if (--helperDepth == 0)
-			;
+			hostAccessLock.unlock();
 	}
 	HelperLock(const HelperLock &) = delete;
 	HelperLock &operator=(const HelperLock &) = delete;

@@ -133,8 +133,14 @@ TEST_F(Replacement, RemovedNodeIsTornDownAndAddedNodeMadeWithInitialValues)
 	EXPECT_EQ(valuesSet(trace), (std::vector<std::string>{"Y__value", "Y__label"}));
 	for (const TraceEntry &entry : trace)
 	{
-		if (entry.step == Step::DestroyNodeContext || entry.step == Step::CreateNodeContext)
-			EXPECT_EQ(entry.node, entry.step == Step::DestroyNodeContext ? 0u : 1u);
+		if (entry.step == Step::DestroyNodeContext)
+		{
+			EXPECT_EQ(entry.node, 0u); // X in the old version
+		}
+		else if (entry.step == Step::CreateNodeContext)
+		{
+			EXPECT_EQ(entry.node, 1u); // Y in the new one
+		}
 	}
 
 	EXPECT_EQ(zelGetNodeContext("Top", 0), kept);

@@ -6,10 +6,16 @@
 
 #include <cstring>
 
+// A list too long for memory is refused like one too long for any allocation; the sanitizer's
+// allocator then fails the allocation the same way rather than ending the program.
+extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace
 {
 using Values = std::vector<ZelInteger>;
 constexpr uint64_t far = UINT64_MAX;
+// 8 TiB of integers: fewer than a vector's largest count, more than memory holds.
+constexpr uint64_t beyondMemory = uint64_t(1) << 40;
 
 TEST(ListPositions, ReadingClampsToTheFirstAndLast)
 {
@@ -89,6 +95,7 @@ TEST(ListPositions, SettingClampsOrGrows)
 		// No list can grow that far: it is left as it was.
 		{{1, 2, 3}, far, true, {1, 2, 3}},
 		{{1, 2, 3}, far - 1, true, {1, 2, 3}},
+		{{1, 2, 3}, beyondMemory, true, {1, 2, 3}},
 	};
 	for (const auto &c : cases)
 	{
@@ -234,10 +241,13 @@ TEST(ListPositions, ReverseAndInPlaceData)
 		data[i] = 100 + i;
 	EXPECT_EQ(values(made), (Values{100, 101, 102}));
 
-	// A count no allocation can hold gives an empty list rather than failing.
-	IntegerList huge(ZelListCreateWithCount_ZelInteger(far, 0), ZelList_ZelInteger_retain);
-	ASSERT_NE(huge.list, nullptr);
-	EXPECT_EQ(ZelListGetCount_ZelInteger(huge), 0u);
-	EXPECT_EQ(ZelListGetData_ZelInteger(huge), nullptr);
+	// A count no allocation or no memory can hold gives an empty list rather than failing.
+	for (uint64_t count : {far, beyondMemory})
+	{
+		IntegerList huge(ZelListCreateWithCount_ZelInteger(count, 0), ZelList_ZelInteger_retain);
+		ASSERT_NE(huge.list, nullptr);
+		EXPECT_EQ(ZelListGetCount_ZelInteger(huge), 0u);
+		EXPECT_EQ(ZelListGetData_ZelInteger(huge), nullptr);
+	}
 }
 } // namespace

@@ -41,32 +41,34 @@ TEST(RunnerConnection, FailedSetUpTerminatesTheContextItMade)
 	EXPECT_EQ(zeroMqThreads(), 0);
 }
 
-TEST(RunnerConnection, SendsRacingTheTelemetryCloseDoNothing)
+// Senders run all along while the telemetry opens and closes again and again: each either reaches
+// the queue while it is there or does nothing, never touching a queue being made or let go.
+TEST(RunnerConnection, SendsRacingTheTelemetryOpeningAndClosingDoNothing)
 {
 	void *context = zmq_ctx_new();
 	isSendingEventTelemetry = true;
+	std::atomic<bool> isDone{false};
+	std::atomic<int> sent{0};
+	std::vector<std::thread> senders;
+	for (int t = 0; t < 4; ++t)
+		senders.emplace_back([&] {
+			while (!isDone)
+			{
+				sendNodeExecutionStarted("Node");
+				++sent;
+			}
+		});
 	for (int round = 0; round < 20; ++round)
 	{
 		std::string endpoint = "inproc://connection-test-telemetry-" + std::to_string(round);
 		ASSERT_TRUE(zelTelemetryOpenSocket(context, endpoint.c_str()));
-		std::atomic<bool> isClosed{false};
-		std::atomic<int> sent{0};
-		std::vector<std::thread> senders;
-		for (int t = 0; t < 4; ++t)
-			senders.emplace_back([&] {
-				while (!isClosed)
-				{
-					sendNodeExecutionStarted("Node");
-					++sent;
-				}
-			});
-		while (sent < 50)
+		for (int atLeast = sent + 20; sent < atLeast;)
 			std::this_thread::yield();
 		zelTelemetryClose();
-		isClosed = true;
-		for (std::thread &sender : senders)
-			sender.join();
 	}
+	isDone = true;
+	for (std::thread &sender : senders)
+		sender.join();
 	isSendingEventTelemetry = false;
 	zmq_ctx_term(context);
 }

@@ -80,7 +80,7 @@ char *zelGetPortValue(const char *portIdentifier, int serialization)
 
 void zelSetInputPortValue(const char *portIdentifier, const char *valueAsJsonText)
 {
-	if (!portIdentifier || !valueAsJsonText)
+	if (!portIdentifier)
 		return;
 	auto access = ZelRegistry_lockForHostAccess();
 	zelModule_compositionSetPortValue(zelTopLevelCompositionIdentifier, portIdentifier, valueAsJsonText, 1, 1, 1, 1, 1);

@@ -24,15 +24,6 @@ PortTable<uint64_t> carriedOverNodeIndexForPort;
 PortTable<uint64_t> carriedOverTypeIndexForPort;
 NodeMetadataTable carriedOverNodeMetadatas;
 
-template <typename Value> const Value *findPort(const PortTable<Value> &table, const std::string &compositionIdentifier, const std::string &portIdentifier)
-{
-	auto composition = table.find(compositionIdentifier);
-	if (composition == table.end())
-		return nullptr;
-	auto port = composition->second.find(portIdentifier);
-	return port == composition->second.end() ? nullptr : &port->second;
-}
-
 void eraseCarriedOverPort(const std::string &compositionIdentifier, const std::string &portIdentifier)
 {
 	erasePort(carriedOverDataForPort, compositionIdentifier, portIdentifier);

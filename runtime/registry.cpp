@@ -54,8 +54,7 @@ void zelAddNodeContext(const char *compositionIdentifier, uint64_t nodeIndex, No
 void zelAddPortIdentifier(const char *compositionIdentifier, const PortMetadata &port, void *data, ZelSemaphore semaphore,
 						  uint64_t nodeIndex)
 {
-	auto composition = dataForPort.find(compositionIdentifier);
-	if (composition != dataForPort.end() && composition->second.count(port.identifier))
+	if (findPort(dataForPort, compositionIdentifier, port.identifier))
 		ZEL_REGISTRY_LOG("Cache overwritten for port %s:%s", compositionIdentifier, port.identifier.c_str());
 	dataForPort[compositionIdentifier][port.identifier] = data;
 	nodeSemaphoreForPort[compositionIdentifier][port.identifier] = semaphore;
@@ -106,15 +105,6 @@ public:
 bool isTopLevel(const char *compositionIdentifier)
 {
 	return zelTopLevelCompositionIdentifier && !strcmp(compositionIdentifier, zelTopLevelCompositionIdentifier);
-}
-
-template <typename Value> const Value *findPort(const PortTable<Value> &table, const char *compositionIdentifier, const char *portIdentifier)
-{
-	auto composition = table.find(compositionIdentifier);
-	if (composition == table.end())
-		return nullptr;
-	auto port = composition->second.find(portIdentifier);
-	return port == composition->second.end() ? nullptr : &port->second;
 }
 
 // Logs the table's failure message (reported as `function`) when the port is missing.

@@ -53,6 +53,16 @@ void zelAddPortIdentifier(const char *compositionIdentifier, const PortMetadata 
 						  uint64_t nodeIndex);
 void zelRemovePortIdentifier(const char *compositionIdentifier, const std::string &portIdentifier);
 
+template <typename Value>
+const Value *findPort(const PortTable<Value> &table, const std::string &compositionIdentifier, const std::string &portIdentifier)
+{
+	auto composition = table.find(compositionIdentifier);
+	if (composition == table.end())
+		return nullptr;
+	auto port = composition->second.find(portIdentifier);
+	return port == composition->second.end() ? nullptr : &port->second;
+}
+
 template <typename Value> bool erasePort(PortTable<Value> &table, const std::string &compositionIdentifier, const std::string &portIdentifier)
 {
 	auto composition = table.find(compositionIdentifier);

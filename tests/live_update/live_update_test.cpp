@@ -210,6 +210,8 @@ TEST_F(Replacement, WhatFindsNothingToCarryOverIsLogged)
 
 TEST_F(Replacement, LeavesTheHeapAsItWas)
 {
+	if (!canCountHeapBytes)
+		GTEST_SKIP() << "the heap is counted across threads only by a sanitizer's allocator";
 	Node old{"Old", true, {Integer("p", "1"), Text("r", "\"r\"")}};
 	Node replacing{"New", true, {Integer("q", "9"), Text("t", "\"t\"")}};
 	const char *diff = R"([{"map":"Old","to":"New","ports":[{"map":"p","to":"q"},{"map":"r","to":"t"}]},)"

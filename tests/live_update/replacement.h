@@ -4,24 +4,26 @@
 #ifndef ZEL_TESTS_LIVE_UPDATE_REPLACEMENT_H
 #define ZEL_TESTS_LIVE_UPDATE_REPLACEMENT_H
 
-#include <malloc.h>
-
 #include <cstdlib>
 #include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+constexpr bool canCountHeapBytes = true;
+#else
+// The C library counts only the main arena, which other threads' blocks enter and leave at will.
+constexpr bool canCountHeapBytes = false;
 #endif
 
 #include "tests/runtime_pool/harness.h"
 
-// The bytes that the heap has handed out and not had back.
+// The bytes that the heap has handed out to every thread and not had back.
 inline size_t heapBytesInUse()
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 	return __sanitizer_get_current_allocated_bytes();
 #else
-	return mallinfo2().uordblks;
+	return 0;
 #endif
 }
 

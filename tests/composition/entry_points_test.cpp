@@ -15,14 +15,6 @@ class EntryPoints : public Engine
 {
 };
 
-std::string valueOf(const char *portIdentifier)
-{
-	char *text = zelGetPortValue(portIdentifier, ZelPortValueSerialization_String);
-	std::string value = text ? text : "(none)";
-	free(text);
-	return value;
-}
-
 TEST_F(EntryPoints, MissingIdentifiersNameNoPort)
 {
 	setUpInstances();
@@ -33,7 +25,7 @@ TEST_F(EntryPoints, MissingIdentifiersNameNoPort)
 	EXPECT_EQ(getPublishedOutputPortValue(nullptr, true), nullptr);
 	setPublishedInputPortValue(nullptr, "3");
 	firePublishedInputPortEvent(nullptr);
-	EXPECT_EQ(valueOf("CountWithinRange2__maximum"), "15");
+	EXPECT_EQ(portValueText("CountWithinRange2__maximum"), "15");
 }
 
 TEST_F(EntryPoints, SetFunctionFlagsAreInts)
@@ -43,7 +35,7 @@ TEST_F(EntryPoints, SetFunctionFlagsAreInts)
 	using SetFunction = void (*)(const char *, const char *, const char *, int, int, int, int, int);
 	auto set = reinterpret_cast<SetFunction>(&zelModule_compositionSetPortValue);
 	set("Top", "CountWithinRange2__maximum", "42", 256, 0, 0, 256, 256);
-	EXPECT_EQ(valueOf("CountWithinRange2__maximum"), "42");
+	EXPECT_EQ(portValueText("CountWithinRange2__maximum"), "42");
 }
 
 } // namespace

@@ -35,14 +35,6 @@ std::vector<std::string> valuesSet(const std::vector<TraceEntry> &trace)
 	return ports;
 }
 
-std::string valueOf(const char *portIdentifier)
-{
-	char *text = zelGetPortValue(portIdentifier, ZelPortValueSerialization_String);
-	std::string value = text ? text : "(none)";
-	free(text);
-	return value;
-}
-
 TEST_F(Replacement, WithoutDifferenceNoCarriedOverTableIsTouched)
 {
 	Graph graph{{keep()}, {}};
@@ -54,7 +46,7 @@ TEST_F(Replacement, WithoutDifferenceNoCarriedOverTableIsTouched)
 		EXPECT_EQ(ZelRegistry_countEntries(), 0u);
 	});
 	EXPECT_EQ(ZelRegistry_countCarriedOverEntries(), 0u);
-	EXPECT_EQ(valueOf("Keep__value"), "7");
+	EXPECT_EQ(portValueText("Keep__value"), "7");
 }
 
 // Differences under which every node is unchanged: it keeps its context, buffers, values and
@@ -106,8 +98,8 @@ TEST_F(Replacement, UnchangedNodesKeepEverythingUnderTheirNewIndex)
 		EXPECT_EQ(zelGetNodeIndexForPort("Top", "Keep__value"), 1u);
 		EXPECT_EQ(zelGetNodeIndexForPort("Top", "Stateful__value"), 0u);
 		EXPECT_EQ(zelGetDataForPort("Top", "Keep__label"), buffer);
-		EXPECT_EQ(valueOf("Keep__value"), "41");
-		EXPECT_EQ(valueOf("Keep__label"), "\"kept\"");
+		EXPECT_EQ(portValueText("Keep__value"), "41");
+		EXPECT_EQ(portValueText("Keep__label"), "\"kept\"");
 		EXPECT_EQ(*static_cast<void **>(zelGetNodeContextInstanceData(zelGetNodeContext("Top", 0))), instance);
 		EXPECT_EQ(ZelRegistry_countCarriedOverEntries(), 0u);
 		stop();
@@ -144,9 +136,9 @@ TEST_F(Replacement, RemovedNodeIsTornDownAndAddedNodeMadeWithInitialValues)
 	}
 
 	EXPECT_EQ(zelGetNodeContext("Top", 0), kept);
-	EXPECT_EQ(valueOf("Keep__value"), "41");
-	EXPECT_EQ(valueOf("Y__value"), "5");
-	EXPECT_EQ(valueOf("Y__label"), "\"y\"");
+	EXPECT_EQ(portValueText("Keep__value"), "41");
+	EXPECT_EQ(portValueText("Y__value"), "5");
+	EXPECT_EQ(portValueText("Y__label"), "\"y\"");
 	EXPECT_NE(*static_cast<void **>(zelGetNodeContextInstanceData(zelGetNodeContext("Top", 1))), nullptr);
 	std::string log = loggedBy([] { EXPECT_EQ(zelGetDataForPort("Top", "X__value"), nullptr); });
 	EXPECT_NE(log.find("Couldn't find data for port Top:X__value"), std::string::npos);
@@ -178,7 +170,7 @@ TEST_F(Replacement, ReplacingNodeTakesOverTheMappedPortsBuffer)
 	EXPECT_EQ(zelGetDataForPort("Top", "New__q"), buffer);
 	EXPECT_EQ(zelGetPortContextData(zelGetNodeContextPortContext(zelGetNodeContext("Top", 1), 1)), buffer);
 	EXPECT_EQ(integerAt(1, 1), 41);
-	EXPECT_EQ(valueOf("New__t"), "\"t\"");
+	EXPECT_EQ(portValueText("New__t"), "\"t\"");
 	EXPECT_EQ(zelGetNodeIndexForPort("Top", "New__q"), 1u);
 	EXPECT_NE(*static_cast<void **>(zelGetNodeContextInstanceData(zelGetNodeContext("Top", 1))), nullptr);
 	EXPECT_EQ(ZelRegistry_countCarriedOverEntries(), 0u);
@@ -194,7 +186,7 @@ TEST_F(Replacement, WhatFindsNothingToCarryOverIsLogged)
 				R"([{"map":"Old","to":"New","ports":[{"map":"p","to":"q"}]},{"remove":"Old"},{"add":"New"}])");
 	});
 	EXPECT_NE(log.find("Couldn't find data for carried-over port Top:New__q"), std::string::npos) << log;
-	EXPECT_EQ(valueOf("New__q"), "9");
+	EXPECT_EQ(portValueText("New__q"), "9");
 	stop();
 
 	// A node that the difference removes is torn down with the old composition, so a new version
@@ -204,7 +196,7 @@ TEST_F(Replacement, WhatFindsNothingToCarryOverIsLogged)
 	log = loggedBy([&] { replace(graph, R"([{"remove":"X"}])", {}, false); });
 	EXPECT_NE(log.find("Couldn't find context for node Top:X"), std::string::npos) << log;
 	EXPECT_NE(log.find("Couldn't find cache for port Top:X__value"), std::string::npos) << log;
-	EXPECT_EQ(valueOf("Keep__value"), "7");
+	EXPECT_EQ(portValueText("Keep__value"), "7");
 	EXPECT_EQ(ZelRegistry_countCarriedOverEntries(), 0u);
 }
 

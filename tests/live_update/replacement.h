@@ -57,8 +57,9 @@ protected:
 	void TearDown() override
 	{
 		Composition::TearDown();
+		// Such a version may lack what its clean-up looks for: its messages are not the test's.
 		if (isSetUpOnly)
-			zelCleanup();
+			harness::loggedBy(zelCleanup);
 		isSetUpOnly = false;
 	}
 

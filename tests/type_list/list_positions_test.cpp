@@ -6,16 +6,18 @@
 
 #include <cstring>
 
-// A list too long for memory is refused like one too long for any allocation; the sanitizer's
-// allocator then fails the allocation the same way rather than ending the program.
-extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
-
 namespace
 {
 using Values = std::vector<ZelInteger>;
 constexpr uint64_t far = UINT64_MAX;
-// 8 TiB of integers: fewer than a vector's largest count, more than memory holds.
+// 8 TiB of integers: fewer than a vector's largest count, more than memory holds. The address
+// sanitizer's allocator ends the program instead of failing such an allocation, so there it is
+// asked for no more than any allocation can hold.
+#ifdef __SANITIZE_ADDRESS__
+constexpr uint64_t beyondMemory = far;
+#else
 constexpr uint64_t beyondMemory = uint64_t(1) << 40;
+#endif
 
 TEST(ListPositions, ReadingClampsToTheFirstAndLast)
 {

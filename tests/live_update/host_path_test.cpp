@@ -61,8 +61,18 @@ void stopInProcess(void *context, bool isBeingReplaced)
 	zelFini();
 }
 
+// The stop's own steps, as the fixture logs them (with one fini callback registered at each set-up).
+std::string stopLoggedBy(void *context, bool isBeingReplaced)
+{
+	testing::internal::CaptureStderr();
+	stopInProcess(context, isBeingReplaced);
+	return testing::internal::GetCapturedStderr();
+}
+
 TEST(HostReplacement, TheNewVersionGoesOnFromTheOldOnesState)
 {
+	setenv("ZEL_FIXTURE_FINI_CALLBACKS", "1", 1);
+	setenv("ZEL_FIXTURE_LOG", "1", 1);
 	size_t liveObjects = heapLiveObjects();
 	void *context = startInProcess(counting("Work", "value"), nullptr);
 	ASSERT_TRUE(waitForFinishedEvents(1, std::chrono::seconds(30)));
@@ -70,8 +80,10 @@ TEST(HostReplacement, TheNewVersionGoesOnFromTheOldOnesState)
 
 	compositionDiff = strdup(R"([{"map":"Work","to":"Counter","ports":[{"map":"value","to":"count"}]},)"
 							 R"({"remove":"Work"},{"add":"Counter"}])");
-	stopInProcess(context, true);
+	std::string log = stopLoggedBy(context, true);
 	ASSERT_NE(compositionDiff, nullptr) << "the replacing stop keeps the difference";
+	EXPECT_NE(log.find("zel-fixture: zelCleanup"), std::string::npos) << log;
+	EXPECT_EQ(log.find("fini callback"), std::string::npos) << "the services outlive a replacement\n" << log;
 
 	context = startInProcess(counting("Counter", "count"), ZelCompositionFiniCallbackList);
 	free(compositionDiff);
@@ -83,7 +95,8 @@ TEST(HostReplacement, TheNewVersionGoesOnFromTheOldOnesState)
 	EXPECT_STREQ(count, "2");
 	free(count);
 
-	stopInProcess(context, false);
+	log = stopLoggedBy(context, false);
+	EXPECT_NE(log.find("zel-fixture: fini callback 0"), std::string::npos) << log;
 	EXPECT_EQ(ZelRegistry_countEntries(), 0u);
 	EXPECT_EQ(ZelRegistry_countCarriedOverEntries(), 0u);
 	EXPECT_EQ(heapLiveObjects(), liveObjects);

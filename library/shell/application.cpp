@@ -32,7 +32,8 @@ std::atomic<bool> isModalWindowOpen{false};
 std::atomic<QAbstractEventDispatcher *> dispatcher{nullptr};
 
 /* Watches every event of the application: Quit (the session or the platform asking the process to
- * end) becomes a stop request and goes no further; windows shown or hidden may change whether a
+ * end) becomes a stop request and goes no further; a window's activation reaches it after every
+ * other window has heard that it is not active; windows shown or hidden may change whether a
  * modal one is open, which is recomputed once the change has settled. */
 class ZelApplicationDelegate : public QObject
 {
@@ -42,6 +43,17 @@ public:
 		switch (event->type())
 		{
 		case QEvent::Quit: ZelShell::requestQuit(); return true;
+		case QEvent::ActivationChange:
+			// Qt tells the window that became active before the one that stopped being active; a
+			// main window saves the menu it replaces, so the others hear first.
+			if (auto *widget = qobject_cast<QWidget *>(object); widget && widget->isWindow() && widget->isActiveWindow())
+				for (QWidget *other : QApplication::topLevelWidgets())
+					if (other != widget && other->isVisible() && other->windowType() != Qt::Popup)
+					{
+						QEvent change(QEvent::ActivationChange);
+						QCoreApplication::sendEvent(other, &change);
+					}
+			return false;
 		case QEvent::Show:
 		case QEvent::Hide:
 		case QEvent::WindowBlocked:

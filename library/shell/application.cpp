@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 ZEL_MODULE_DETAILS(ZelWindow, "{ \"title\" : \"ZelWindow\", \"dependencies\" : [ \"ZelApp\", \"Qt6Widgets\" ] }")
 
@@ -47,12 +49,17 @@ public:
 			// Qt tells the window that became active before the one that stopped being active; a
 			// main window saves the menu it replaces, so the others hear first.
 			if (auto *widget = qobject_cast<QWidget *>(object); widget && widget->isWindow() && widget->isActiveWindow())
-				for (QWidget *other : QApplication::topLevelWidgets())
-					if (other != widget && other->isVisible() && other->windowType() != Qt::Popup)
+			{
+				// Guarded: a window that resigns may delete others (the menus it drops).
+				const QWidgetList windows = QApplication::topLevelWidgets();
+				const std::vector<QPointer<QWidget>> others(windows.begin(), windows.end());
+				for (const QPointer<QWidget> &other : others)
+					if (other && other != widget && other->isVisible() && other->windowType() != Qt::Popup)
 					{
 						QEvent change(QEvent::ActivationChange);
 						QCoreApplication::sendEvent(other, &change);
 					}
+			}
 			return false;
 		case QEvent::Show:
 		case QEvent::Hide:

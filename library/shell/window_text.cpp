@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <cstdlib>
 #include <string>
@@ -77,8 +79,10 @@ protected:
 
 private:
 	void edit(const QString &replacement);
+	void showComposedText(const QString &composed);
 
 	ZelWindowTextInternal *window_;
+	QTextBlock composedTextBlock_;
 };
 
 class ZelWindowTextInternal : public QMainWindow
@@ -143,12 +147,29 @@ void TextView::keyPressEvent(QKeyEvent *event)
 	event->accept();
 }
 
-/* Only committed text edits; the uncommitted text is the input method's own. */
+/* Only committed text edits; the text still being composed is shown, not part of the text. */
 void TextView::inputMethodEvent(QInputMethodEvent *event)
 {
 	if (!event->commitString().isEmpty())
 		edit(event->commitString());
+	showComposedText(event->preeditString());
 	event->accept();
+}
+
+/* At the end of the text, where it would go in, and nowhere else. */
+void TextView::showComposedText(const QString &composed)
+{
+	if (composedTextBlock_.isValid() && composedTextBlock_.layout())
+	{
+		composedTextBlock_.layout()->setPreeditArea(-1, QString());
+		document()->markContentsDirty(composedTextBlock_.position(), composedTextBlock_.length());
+	}
+	composedTextBlock_ = QTextBlock();
+	if (composed.isEmpty() || textCursor().selectionStart() != document()->characterCount() - 1)
+		return;
+	composedTextBlock_ = document()->lastBlock();
+	composedTextBlock_.layout()->setPreeditArea(composedTextBlock_.length() - 1, composed);
+	document()->markContentsDirty(composedTextBlock_.position(), composedTextBlock_.length());
 }
 
 QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const

@@ -1,7 +1,8 @@
 /* The text console window under its own X server, driven with xdotool as a user would: typed keys,
- * a paste and keys typed into an earlier line against the three typing triggers; lines appended
- * from other threads against where the view is scrolled; the Edit menu while it is the main window
- * and the menu restored after, also as the main window changes from one window to another. */
+ * a paste, an input method's text and keys typed into an earlier line against the three typing
+ * triggers; lines appended from other threads against where the view is scrolled; the Edit menu
+ * while it is the main window and the menu restored after, also as the main window changes from
+ * one window to another. */
 #include "shell_test.h"
 
 #include "library/shell/window_text.h"
@@ -11,11 +12,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
+#include <QInputMethodEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include <cstdlib>
 #include <string>
@@ -170,6 +173,35 @@ TEST_F(WindowTextTest, APasteAtTheEndFiresPerUtf16UnitJudgedAgainstTheTextBefore
 	EXPECT_EQ(Texts(typed.characters.begin(), typed.characters.begin() + 4), (Texts{"x", " ", "y", "\n"}));
 	EXPECT_EQ(typed.words, (Texts{"ab", "ab"}));
 	EXPECT_EQ(typed.lines, (Texts{"ab"}));
+}
+
+TEST_F(WindowTextTest, AnInputMethodsTextShowsAtTheEndAndFiresOnceCommitted)
+{
+	enableTriggers();
+	const auto send = [&](const QString &composed, const QString &committed) {
+		QInputMethodEvent event(composed, {});
+		event.setCommitString(committed);
+		QCoreApplication::sendEvent(view(), &event);
+	};
+	const auto composedText = [&] { return view()->document()->lastBlock().layout()->preeditAreaText(); };
+	send("ni", "");
+	EXPECT_EQ(composedText(), "ni");
+	EXPECT_EQ(text(), "");
+	EXPECT_TRUE(typed.characters.empty());
+	send("", QString::fromUtf8("\xE4\xBD\xA0\xE5\xA5\xBD"));
+	send("", " ");
+	EXPECT_EQ(composedText(), "");
+	EXPECT_EQ(text(), QString::fromUtf8("\xE4\xBD\xA0\xE5\xA5\xBD "));
+	EXPECT_EQ(typed.characters, (Texts{"\xE4\xBD\xA0", "\xE5\xA5\xBD", " "}));
+	EXPECT_EQ(typed.words, (Texts{"\xE4\xBD\xA0\xE5\xA5\xBD"}));
+
+	// Composing in an earlier place shows nothing and commits nothing.
+	view()->moveCursor(QTextCursor::Start);
+	send("x", "");
+	EXPECT_EQ(composedText(), "");
+	send("", "x");
+	EXPECT_EQ(text(), QString::fromUtf8("\xE4\xBD\xA0\xE5\xA5\xBD "));
+	EXPECT_EQ(typed.characters.size(), 3u);
 }
 
 TEST_F(WindowTextTest, TypingAnywhereButAtTheEndChangesNothing)

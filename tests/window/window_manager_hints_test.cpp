@@ -1,7 +1,6 @@
 /* Under a window manager: the locked aspect ratio held while the user resizes the window through
  * the manager, and the resizable property taking the maximise button away and giving it back. */
 #include "window_fixture.h"
-#include "wm_probe.h"
 
 #include <QMenuBar>
 
@@ -26,7 +25,7 @@ protected:
 	void growWithTheKeyboard()
 	{
 		const QSize before = contentOnServer();
-		wm_probe::startKeyboardResize(graphicsWindow()->winId());
+		x11_probe::startKeyboardResize(graphicsWindow()->winId());
 		run("xdotool key --delay 50 Right Right Right Right Right Return");
 		ASSERT_TRUE(pumpUntil([&] { return contentOnServer().width() > before.width(); }));
 		settle();
@@ -39,13 +38,13 @@ protected:
 	}
 	bool isAllowed(const std::string &action) const
 	{
-		const std::vector<std::string> actions = wm_probe::allowedActions(graphicsWindow()->winId());
+		const std::vector<std::string> actions = x11_probe::allowedActions(graphicsWindow()->winId());
 		return std::find(actions.begin(), actions.end(), "_NET_WM_ACTION_" + action) != actions.end();
 	}
 	/* The window's own word: the maximise function and button in its hints. */
 	bool offersToMaximize() const
 	{
-		const std::vector<unsigned long> motif = wm_probe::motifHints(graphicsWindow()->winId());
+		const std::vector<unsigned long> motif = x11_probe::motifHints(graphicsWindow()->winId());
 		return motif.size() >= 3 && (motif[1] & 16) && (motif[2] & 64);
 	}
 };
@@ -57,7 +56,7 @@ TEST_F(WindowManagerHintsTest, TheLockedAspectRatioHoldsWhileTheUserResizes)
 	const long menuBar = graphicsWindow()->centralWidget()->y();
 	EXPECT_GT(menuBar, 0);
 	const std::vector<long> locked = {640, 320, 640, 320, 0, menuBar};
-	EXPECT_TRUE(pumpUntil([&] { return wm_probe::aspectHints(graphicsWindow()->winId()) == locked; }));
+	EXPECT_TRUE(pumpUntil([&] { return x11_probe::aspectHints(graphicsWindow()->winId()) == locked; }));
 
 	growWithTheKeyboard();
 	QSize grown = contentOnServer();
@@ -68,11 +67,11 @@ TEST_F(WindowManagerHintsTest, TheLockedAspectRatioHoldsWhileTheUserResizes)
 	setProperties(R"([{"width": 500, "height": 250}])");
 	ASSERT_TRUE(pumpUntil([&] { return contentOnServer() == QSize(500, 250); }));
 	settle();
-	EXPECT_EQ(wm_probe::aspectHints(graphicsWindow()->winId()), locked);
+	EXPECT_EQ(x11_probe::aspectHints(graphicsWindow()->winId()), locked);
 
 	// Unlocked, the manager resizes it freely again.
 	setProperties(R"([{"aspectRatioReset": true}])");
-	EXPECT_TRUE(pumpUntil([&] { return wm_probe::aspectHints(graphicsWindow()->winId()).empty(); }));
+	EXPECT_TRUE(pumpUntil([&] { return x11_probe::aspectHints(graphicsWindow()->winId()).empty(); }));
 	growWithTheKeyboard();
 	grown = contentOnServer();
 	EXPECT_GT(grown.width(), 500);

@@ -116,7 +116,7 @@ private:
 	bool isClosing_ = false;
 	TextView *textView_ = nullptr;
 	QFont textFont_;
-	QPointer<QAction> editCopyMenuItem_, editSelectAllMenuItem_;
+	QPointer<QAction> editCopyMenuItem_;  // of the Edit menu installed while main
 };
 
 TextView::TextView(ZelWindowTextInternal *window) : window_(window)
@@ -282,9 +282,9 @@ void ZelWindowTextInternal::becomeMainWindow()
 	editCopyMenuItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
 	editCopyMenuItem_->setEnabled(textView_->textCursor().hasSelection());
 	connect(editCopyMenuItem_, &QAction::triggered, this, [this] { copyText(); });
-	editSelectAllMenuItem_ = edit->addAction("Select All");
-	editSelectAllMenuItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-	connect(editSelectAllMenuItem_, &QAction::triggered, this, [this] { selectAllText(); });
+	QAction *selectAll = edit->addAction("Select All");
+	selectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+	connect(selectAll, &QAction::triggered, this, [this] { selectAllText(); });
 	oldMenu_ = ZelApp_setMenuItems({edit});
 }
 

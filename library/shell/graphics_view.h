@@ -75,6 +75,8 @@ public:
 	void executeWithRootContext(const std::function<void(ZelGlContext)> &work);
 	/* The backing scale factor the owner was last told about. Any thread. */
 	float backingScaleFactorCached() const;
+	/* Where frames are drawn, in points from the view's bottom left (mouse.cpp). Any thread. */
+	QRectF viewportInPoints() const;
 
 	/* GUI thread. */
 	void setWindowState(const ZelGraphicsViewWindowState &state);

@@ -81,7 +81,7 @@ public:
 	/* GUI thread. */
 	void setWindowState(const ZelGraphicsViewWindowState &state);
 	void setCursorShape(ZelCursor cursor);
-	/* No frame is presented any more. */
+	/* No frame is presented any more and the owner's callbacks are dropped. */
 	void close();
 	/* Called on the GUI thread after the owner was told of a new backing scale (old, new). */
 	std::function<void(float, float)> backingScaleChanged;

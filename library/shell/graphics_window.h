@@ -62,10 +62,9 @@ public:
 	void closeWindow();
 	bool isClosed() const { return isClosed_; }
 	QSize aspectRatio() const { return QSize(int(aspectWidth_), int(aspectHeight_)); }
-	/* Drag and drop of files (graphics_window_drag.cpp); any thread. */
-	void addDragCallbacks(ZelGraphicsWindow_DragTrigger entered, ZelGraphicsWindow_DragTrigger movedTo,
-						  ZelGraphicsWindow_DragTrigger completed, ZelGraphicsWindow_DragTrigger exited);
-	void removeDragCallbacks(ZelGraphicsWindow_DragTrigger entered, ZelGraphicsWindow_DragTrigger movedTo,
+	/* Drag and drop of files (graphics_window_drag.cpp); any thread. Adds (or removes) one
+	 * listener to (from) each of the entered, moved-to, completed and exited sets. */
+	void changeDragCallbacks(bool add, ZelGraphicsWindow_DragTrigger entered, ZelGraphicsWindow_DragTrigger movedTo,
 							 ZelGraphicsWindow_DragTrigger completed, ZelGraphicsWindow_DragTrigger exited);
 
 protected:

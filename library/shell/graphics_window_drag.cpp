@@ -83,22 +83,15 @@ void ZelGraphicsWindow::initDrag()
 	view_->installEventFilter(new ZelGraphicsWindowDragForwarder(this));
 }
 
-void ZelGraphicsWindow::addDragCallbacks(ZelGraphicsWindow_DragTrigger entered, ZelGraphicsWindow_DragTrigger movedTo,
-										 ZelGraphicsWindow_DragTrigger completed, ZelGraphicsWindow_DragTrigger exited)
+void ZelGraphicsWindow::changeDragCallbacks(bool add, ZelGraphicsWindow_DragTrigger entered,
+											ZelGraphicsWindow_DragTrigger movedTo, ZelGraphicsWindow_DragTrigger completed,
+											ZelGraphicsWindow_DragTrigger exited)
 {
-	dragEntered_->addTrigger(entered);
-	dragMovedTo_->addTrigger(movedTo);
-	dragCompleted_->addTrigger(completed);
-	dragExited_->addTrigger(exited);
-}
-
-void ZelGraphicsWindow::removeDragCallbacks(ZelGraphicsWindow_DragTrigger entered, ZelGraphicsWindow_DragTrigger movedTo,
-											ZelGraphicsWindow_DragTrigger completed, ZelGraphicsWindow_DragTrigger exited)
-{
-	dragEntered_->removeTrigger(entered);
-	dragMovedTo_->removeTrigger(movedTo);
-	dragCompleted_->removeTrigger(completed);
-	dragExited_->removeTrigger(exited);
+	const auto change = add ? &DragTriggers::addTrigger : &DragTriggers::removeTrigger;
+	((*dragEntered_).*change)(entered);
+	((*dragMovedTo_).*change)(movedTo);
+	((*dragCompleted_).*change)(completed);
+	((*dragExited_).*change)(exited);
 }
 
 bool ZelGraphicsWindow::makeDragEvent(ZelDragEvent *event, const std::optional<QStringList> &files, QPointF location)
@@ -175,7 +168,7 @@ extern "C" void ZelWindowReference_addDragCallbacks(ZelWindowReference window, Z
 													 ZelGraphicsWindow_DragTrigger dragExited)
 {
 	if (window)
-		static_cast<ZelGraphicsWindow *>(window)->addDragCallbacks(dragEntered, dragMovedTo, dragCompleted, dragExited);
+		static_cast<ZelGraphicsWindow *>(window)->changeDragCallbacks(true, dragEntered, dragMovedTo, dragCompleted, dragExited);
 }
 
 extern "C" void ZelWindowReference_removeDragCallbacks(ZelWindowReference window, ZelGraphicsWindow_DragTrigger dragEntered,
@@ -184,5 +177,5 @@ extern "C" void ZelWindowReference_removeDragCallbacks(ZelWindowReference window
 														ZelGraphicsWindow_DragTrigger dragExited)
 {
 	if (window)
-		static_cast<ZelGraphicsWindow *>(window)->removeDragCallbacks(dragEntered, dragMovedTo, dragCompleted, dragExited);
+		static_cast<ZelGraphicsWindow *>(window)->changeDragCallbacks(false, dragEntered, dragMovedTo, dragCompleted, dragExited);
 }

@@ -1,6 +1,6 @@
 /* What the mouse conversions need of a graphics window, read on the main thread at once, and the
- * conversions themselves as plain arithmetic on it. Rectangles and points here are in the AppKit
- * sense: origin at the bottom left, y growing upward, in points. */
+ * conversions themselves as plain arithmetic on it. Rectangles and points here have their origin
+ * at the bottom left, y growing upward, in points. */
 #ifndef ZEL_LIBRARY_SHELL_MOUSE_GEOMETRY_H
 #define ZEL_LIBRARY_SHELL_MOUSE_GEOMETRY_H
 
@@ -15,7 +15,7 @@ class ZelGraphicsWindow;
 struct ZelMouseGeometry
 {
 	QRectF frame;         // the window in global screen points, without the manager's decoration
-	QRectF decorated;     // the same with the decoration (the AppKit window frame)
+	QRectF decorated;     // the same with the window manager's decoration
 	QRectF screen;        // the window's screen in global screen points; empty when none
 	QRectF contentFrame;  // the view in window coordinates
 	QRectF viewport;      // where the frame is drawn, in view coordinates
@@ -48,7 +48,7 @@ ZelPoint2d fullScreen(QPointF point, const ZelMouseGeometry &geometry, bool *ins
 ZelPoint2d delta(QPointF delta, const ZelMouseGeometry &geometry);
 /* A global screen point in the window's coordinates. */
 QPointF fromScreen(QPointF point, const ZelMouseGeometry &geometry);
-/* Whether the point lies in the rectangle, as AppKit tests it (left and bottom edges in). */
+/* Whether the point lies in the rectangle, its left and bottom edges in, its right and top out. */
 bool isInRect(QPointF point, const QRectF &rect);
 
 }  // namespace ZelMouseConversion

@@ -226,7 +226,12 @@ void ZelGraphicsView::setCursorShape(ZelCursor cursor)
 void ZelGraphicsView::close()
 {
 	closed_ = true;
-	ZelQueue_sync(drawQueue_, [] {});  // a present under way ends first; the draw queue never waits on us
+	// A present under way ends first (the draw queue never waits on us); the owner, which may go
+	// once the view is closed, is called no more, also when the backing scale changes later.
+	ZelQueue_sync(drawQueue_, [this] {
+		std::lock_guard guard(rootContextLock_);
+		callbacks_ = {};
+	});
 }
 
 unsigned long ZelGraphicsView::presentedFrameCount() const
@@ -430,12 +435,14 @@ void ZelGraphicsView::present()
 		drawOnSurface();
 	if (!ioSurface_ || !localContext_)
 		return;
+	// The native window is read under the surface lock: once the GUI thread has dropped the
+	// surface of a window about to go, the mirror no longer names that window.
+	std::lock_guard guard(eglSurfaceLock_);
 	Mirror mirror;
 	{
-		std::lock_guard guard(mirrorLock_);
+		std::lock_guard mirrorGuard(mirrorLock_);
 		mirror = mirror_;
 	}
-	std::lock_guard guard(eglSurfaceLock_);
 	if (!ensureEglSurface(mirror) || !ZelGlContext_enterWithSurface(localContext_, eglSurface_))
 		return;
 	makeDisplayProgram();

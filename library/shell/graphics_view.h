@@ -75,11 +75,13 @@ public:
 	void executeWithRootContext(const std::function<void(ZelGlContext)> &work);
 	/* The backing scale factor the owner was last told about. Any thread. */
 	float backingScaleFactorCached() const;
+	/* Where frames are drawn, in points from the view's bottom left (mouse.cpp). Any thread. */
+	QRectF viewportInPoints() const;
 
 	/* GUI thread. */
 	void setWindowState(const ZelGraphicsViewWindowState &state);
 	void setCursorShape(ZelCursor cursor);
-	/* No frame is presented any more. */
+	/* No frame is presented any more and the owner's callbacks are dropped. */
 	void close();
 	/* Called on the GUI thread after the owner was told of a new backing scale (old, new). */
 	std::function<void(float, float)> backingScaleChanged;

@@ -63,6 +63,7 @@ ZelGraphicsWindow::ZelGraphicsWindow(const ZelGraphicsViewCallbacks &callbacks)
 	container_->setFocusPolicy(Qt::NoFocus);
 	container_->setMinimumSize(minimumContentSize);
 	setCentralWidget(container_);
+	initDrag();
 	// The window's top-left corner at the main screen's, its content below the menu bar.
 	const QMargins margins = contentMargins();
 	contentRectWhenWindowed_ = QRect(primaryScreenOrigin() + QPoint(margins.left(), margins.top()), initialContentSize);

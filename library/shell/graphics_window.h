@@ -7,15 +7,20 @@
 
 #include "library/shell/graphics_view.h"
 #include "library/shell/shell.h"
+#include "library/shell/trigger_set.h"
+#include "type/drag_event.h"
 #include "type/list/list.h"
 #include "type/window_reference.h"
 
 #include <QMainWindow>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 typedef void (*ZelGraphicsWindow_ShowedWindowTrigger)(ZelWindowReference window);
+typedef void (*ZelGraphicsWindow_DragTrigger)(ZelDragEvent event);
 
 /* Count 1, made before main: one programmatic transition into or out of the system's full-screen
  * mode at a time, across all windows. */
@@ -57,6 +62,10 @@ public:
 	void closeWindow();
 	bool isClosed() const { return isClosed_; }
 	QSize aspectRatio() const { return QSize(int(aspectWidth_), int(aspectHeight_)); }
+	/* Drag and drop of files (graphics_window_drag.cpp); any thread. Adds (or removes) one
+	 * listener to (from) each of the entered, moved-to, completed and exited sets. */
+	void changeDragCallbacks(bool add, ZelGraphicsWindow_DragTrigger entered, ZelGraphicsWindow_DragTrigger movedTo,
+							 ZelGraphicsWindow_DragTrigger completed, ZelGraphicsWindow_DragTrigger exited);
 
 protected:
 	bool event(QEvent *event) override;
@@ -66,6 +75,10 @@ protected:
 	void resizeEvent(QResizeEvent *event) override;
 	void moveEvent(QMoveEvent *event) override;
 	void closeEvent(QCloseEvent *event) override;
+	void dragEnterEvent(QDragEnterEvent *event) override;
+	void dragMoveEvent(QDragMoveEvent *event) override;
+	void dragLeaveEvent(QDragLeaveEvent *event) override;
+	void dropEvent(QDropEvent *event) override;
 
 private:
 	void becomeMainWindow();
@@ -87,6 +100,19 @@ private:
 	void endSystemTransition();
 	void setFullScreenProperty(const ZelWindowProperty &property);
 	void keepPixelSize(float oldScale, float newScale);
+	/* Drag and drop: XDND reaches the view's native window, or the window's own outside it. */
+	friend class ZelGraphicsWindowDragForwarder;
+	void initDrag();
+	bool makeDragEvent(ZelDragEvent *event, const std::optional<QStringList> &files, QPointF location);
+	/* `position` in the window's Qt coordinates; the event is accepted or ignored. */
+	void handleDrag(QEvent *event, QPointF position);
+
+	using DragTriggers = ZelTriggerSet<ZelDragEvent>;
+	std::unique_ptr<DragTriggers> dragEntered_, dragMovedTo_, dragCompleted_, dragExited_;
+	/* The last drag over the window, for its exit (which Qt tells without them): its file names
+	 * (none when it carried none) and its location in window coordinates. */
+	std::optional<QStringList> lastDragFiles_;
+	QPointF lastDragLocation_;
 
 	ZelGraphicsView *view_ = nullptr;
 	QWidget *container_ = nullptr;

@@ -1,5 +1,5 @@
-/* The graphics window: a main window whose content is the graphics view, with the View menu while
- * it is the main window, the composition's two triggers (showed window, requested frame), the
+/* The graphics window: a main window whose content is the graphics view, with the File and View
+ * menus while it is the main window, movie recording, the composition's two triggers (showed window, requested frame), the
  * window properties, aspect-ratio locking and full screen (the system's or kiosk). Its address is
  * its window reference and its window-functions handle, counted by the heap. */
 #ifndef ZEL_LIBRARY_SHELL_GRAPHICS_WINDOW_H
@@ -7,12 +7,16 @@
 
 #include "library/shell/graphics_view.h"
 #include "library/shell/shell.h"
+#include "library/shell/window_recorder.h"
 #include "type/list/list.h"
 #include "type/window_reference.h"
 
 #include <QMainWindow>
 
+#include <QPointer>
+
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 typedef void (*ZelGraphicsWindow_ShowedWindowTrigger)(ZelWindowReference window);
@@ -21,7 +25,7 @@ typedef void (*ZelGraphicsWindow_ShowedWindowTrigger)(ZelWindowReference window)
  * mode at a time, across all windows. */
 extern "C" ZelSemaphore ZelGraphicsWindow_fullScreenTransitionSemaphore;
 
-class ZelGraphicsWindow : public QMainWindow
+class ZelGraphicsWindow : public QMainWindow, public ZelRecordingWindow
 {
 public:
 	/* GUI thread: a 1024 x 768-point content at the main screen's origin, titled with the
@@ -50,6 +54,11 @@ public:
 	void unlockAspectRatio();
 	void setFullScreen(bool wanted, QScreen *screen);
 	void toggleFullScreen();
+	/* Recording: the File menu's item starts a movie of the content or stops it; stopping leaves
+	 * full screen and asks where to save the movie. */
+	void toggleRecording();
+	void stopRecording() override;
+	bool isRecording() const { return recorder_ != nullptr; }
 	/* Whether a transition this window asked the system for has started and not yet ended. */
 	bool isTransitioningFullScreen() const { return programmaticallyTransitioningFullScreen_; }
 	/* The view stops presenting, the menus are restored and the window leaves the screen; the
@@ -87,6 +96,9 @@ private:
 	void endSystemTransition();
 	void setFullScreenProperty(const ZelWindowProperty &property);
 	void keepPixelSize(float oldScale, float newScale);
+	/* Recording. */
+	void updateUI();
+	void promptToSaveMovie();
 
 	ZelGraphicsView *view_ = nullptr;
 	QWidget *container_ = nullptr;
@@ -117,6 +129,9 @@ private:
 	QString titleBackup_;
 	ZelMenu oldMenu_;
 	bool hasInstalledMenu_ = false;
+	QPointer<QAction> recordMenuItem_;
+	std::unique_ptr<ZelWindowRecorder> recorder_;
+	QString temporaryMovieFile_;  // until the movie is saved
 };
 
 #endif

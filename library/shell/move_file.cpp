@@ -76,7 +76,7 @@ bool copyThenUnlink(const std::string &from, const std::string &to, std::string 
 	std::string partial = (slash == std::string::npos ? std::string() : to.substr(0, slash + 1)) + ".movie-XXXXXX";
 	FileDescriptor target(mkostemp(partial.data(), O_CLOEXEC));
 	if (target.get() < 0)
-		return error = describe(partial), false;
+		return error = describe(to), false;
 	if (!copyAll(source.get(), target.get()) || fsync(target.get()) != 0 || !target.closeChecked() ||
 		rename(partial.c_str(), to.c_str()) != 0)
 	{

@@ -31,9 +31,11 @@ ZelWindowRecorder::ZelWindowRecorder(int width, int height, Clock clock)
 	queue_ = ZelQueue_createSerial("zel.window.recorder");
 	resize_ = ZelImageResize_make();
 	ZelRetain(resize_);
+	// Kept, not current: the resizing enters it on whichever thread runs the queue.
 	resizeContext_ = ZelGlContext_use();
 	resizeImageRenderer_ = ZelImageRenderer_make(resizeContext_);
 	ZelRetain(resizeImageRenderer_);
+	ZelGlContext_leave(resizeContext_);
 }
 
 std::unique_ptr<ZelWindowRecorder> ZelWindowRecorder::make(int width, int height, const std::string &path, Clock clock)

@@ -84,12 +84,12 @@ inline Movie probe(const std::string &path)
 	return movie;
 }
 
-/* Every frame, width x height RGB each; empty when decoding reports an error. */
-inline std::vector<std::vector<uint8_t>> decodeFrames(const std::string &path, int width, int height)
+/* Every frame from the `first` on, width x height RGB each; empty when decoding reports an error. */
+inline std::vector<std::vector<uint8_t>> decodeFrames(const std::string &path, int width, int height, size_t first = 0)
 {
 	int status = -1;
-	const std::string bytes = capture("ffmpeg -nostdin -v error -xerror -i " + quoted(path) +
-										  " -fps_mode passthrough -f rawvideo -pix_fmt rgb24 - 2>/dev/null",
+	const std::string bytes = capture("ffmpeg -nostdin -v error -xerror -i " + quoted(path) + " -vf 'select=gte(n\\," +
+										  std::to_string(first) + ")' -fps_mode passthrough -f rawvideo -pix_fmt rgb24 - 2>/dev/null",
 									  &status);
 	std::vector<std::vector<uint8_t>> frames;
 	const size_t frameSize = size_t(width) * size_t(height) * 3;

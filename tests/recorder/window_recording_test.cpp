@@ -183,6 +183,11 @@ TEST_F(WindowRecordingTest, CancellingKeepsTheTemporaryMovieAndSavingOverAFileRe
 TEST_F(WindowRecordingTest, ACompositionStopWhileRecordingStopsTheMovieAndAsksWhereToSaveIt)
 {
 	startRecording();
+	// Half as high: the movie keeps its size, the frame fitted between bars above and below.
+	setProperties(R"([{"width": 1024, "height": 384}])");
+	ASSERT_TRUE(pumpUntil([&] { return painter.height == 384u; }));
+	const int drawn = painter.draws;
+	ASSERT_TRUE(pumpUntil([&] { return painter.draws >= drawn + 10; }));
 	const std::string movie = temporaryFolder + "/stopped.mov";
 	runInBackground([&] {
 		std::thread stop([] { ZelApp_fini(); });  // as the runtime's fini callbacks do
@@ -191,6 +196,17 @@ TEST_F(WindowRecordingTest, ACompositionStopWhileRecordingStopsTheMovieAndAsksWh
 	});
 	EXPECT_FALSE(graphicsWindow()->isRecording());
 	expectMovie(movie);
+	const size_t count = movieprobe::probe(movie).times.size();
+	const auto last = movieprobe::decodeFrames(movie, 1024, 768, count - 1);
+	ASSERT_EQ(last.size(), 1u);
+	struct Probe
+	{
+		int x, y;
+		uint32_t colour;
+	};
+	for (const Probe &p : {Probe{128, 384, 0xff0000}, Probe{896, 384, 0x00ff00}, Probe{128, 100, 0}, Probe{896, 668, 0}})
+		EXPECT_TRUE(movieprobe::near(movieprobe::pixel(last[0], 1024, p.x, p.y), p.colour))
+			<< p.x << "," << p.y << ": " << std::hex << movieprobe::pixel(last[0], 1024, p.x, p.y);
 }
 
 }  // namespace

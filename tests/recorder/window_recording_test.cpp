@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <dirent.h>
@@ -178,6 +179,34 @@ TEST_F(WindowRecordingTest, CancellingKeepsTheTemporaryMovieAndSavingOverAFileRe
 		" && xdotool key alt+y");
 	expectMovie(existing);
 	EXPECT_EQ(filesIn(temporaryFolder).size(), 2u);  // the kept one and the saved one
+}
+
+TEST_F(WindowRecordingTest, AMoveThatFailsShowsWhyAndKeepsTheMovie)
+{
+	startRecording();
+	QString alert;
+	std::atomic<bool> isAlertActive{false};
+	QTimer reader;
+	QObject::connect(&reader, &QTimer::timeout, [&] {
+		auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+		if (box && box->isActiveWindow())
+		{
+			alert = box->text();
+			isAlertActive = true;
+		}
+	});
+	reader.start(10);
+	// Another file system where nothing can be written: the copy has nowhere to go.
+	runInBackground([&] {
+		EXPECT_EQ(system(("xdotool key ctrl+alt+e && " + saveTo("/sys/refused.mov")).c_str()), 0);
+		while (!isAlertActive)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		EXPECT_EQ(system("xdotool key Return"), 0);
+	});
+	EXPECT_TRUE(alert.startsWith("/sys/refused.mov: ")) << alert.toStdString();
+	const std::vector<std::string> kept = filesIn(temporaryFolder);
+	ASSERT_EQ(kept.size(), 1u);
+	expectMovie(kept[0]);
 }
 
 TEST_F(WindowRecordingTest, ACompositionStopWhileRecordingStopsTheMovieAndAsksWhereToSaveIt)

@@ -1,7 +1,8 @@
 /* Recording a graphics window under a window manager: Ctrl+Alt+E twice (xdotool) records the
  * window, the File menu's item says which comes next, and the "Save Movie" panel puts the movie
- * where the user types; cancelling keeps the temporary movie, saving over a file replaces it, and a
- * composition stop while recording stops the movie and asks where to save it. */
+ * where the user types; cancelling keeps the temporary movie, saving over a file replaces it, a
+ * move that fails shows why, and a composition stop while recording (the window resized meanwhile)
+ * stops the movie and asks where to save it. */
 #include "../window/window_fixture.h"
 #include "movie_probe.h"
 

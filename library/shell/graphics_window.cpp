@@ -2,6 +2,7 @@
  * triggers, window properties and aspect-ratio locking. Geometry is in Qt's global coordinates
  * (points, y down); "content" is the view, below the window's menu bar. */
 #include "library/shell/graphics_window.h"
+#include "library/shell/window_hints.h"
 
 #include "runtime/log.h"
 
@@ -335,6 +336,10 @@ void ZelGraphicsWindow::setProperties(ZelList_ZelWindowProperty properties)
 			break;
 		case ZelWindowProperty_AspectRatioReset: unlockAspectRatio(); break;
 		case ZelWindowProperty_Resizable:
+			if (isKiosk_)
+				flagsWhenWindowed_.setFlag(Qt::WindowMaximizeButtonHint, property.resizable);
+			else
+				ZelShell::setMaximizeButton(this, property.resizable);
 			if (isFullScreen())
 				isResizableWhenWindowed_ = property.resizable;
 			else
@@ -361,6 +366,8 @@ void ZelGraphicsWindow::setAspectRatio(unsigned int width, unsigned int height)
 	aspectWidth_ = width;
 	aspectHeight_ = height;
 	updateViewState();
+	// Kept as the user resizes; for the content, below the menu bar of the windowed window.
+	ZelShell::setAspectRatioHint(this, QSize(int(width), int(height)), QMargins(0, menuBar()->sizeHint().height(), 0, 0));
 	if (isFullScreen() || width == 0 || height == 0)
 	{
 		fireShowedWindow();  // in full screen the view letterboxes
@@ -409,6 +416,7 @@ void ZelGraphicsWindow::unlockAspectRatio()
 {
 	aspectWidth_ = aspectHeight_ = 0;
 	updateViewState();
+	ZelShell::setAspectRatioHint(this, QSize(), QMargins());
 }
 
 /* After a change of backing scale: a size last given in pixels stays that many pixels. */

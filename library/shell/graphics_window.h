@@ -1,7 +1,8 @@
 /* The graphics window: a main window whose content is the graphics view, with the File and View
- * menus while it is the main window, movie recording, the composition's two triggers (showed window, requested frame), the
- * window properties, aspect-ratio locking and full screen (the system's or kiosk). Its address is
- * its window reference and its window-functions handle, counted by the heap. */
+ * menus while it is the main window, the composition's two triggers (showed window, requested
+ * frame), the window properties, aspect-ratio locking, full screen (the system's or kiosk) and movie
+ * recording. Its address is its window reference and its window-functions handle, counted by the
+ * heap. */
 #ifndef ZEL_LIBRARY_SHELL_GRAPHICS_WINDOW_H
 #define ZEL_LIBRARY_SHELL_GRAPHICS_WINDOW_H
 
@@ -11,8 +12,8 @@
 #include "type/list/list.h"
 #include "type/window_reference.h"
 
+#include <QAction>
 #include <QMainWindow>
-
 #include <QPointer>
 
 #include <atomic>

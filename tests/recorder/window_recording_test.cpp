@@ -163,7 +163,11 @@ TEST_F(WindowRecordingTest, KeysRecordAndThePanelSavesTheMovieWhereTyped)
 TEST_F(WindowRecordingTest, CancellingKeepsTheTemporaryMovieAndSavingOverAFileReplacesIt)
 {
 	startRecording();
+	// Stopping leaves full screen first.
+	run("xdotool key ctrl+f");
+	ASSERT_TRUE(pumpUntil([&] { return graphicsWindow()->isFullScreen() && !graphicsWindow()->isTransitioningFullScreen(); }));
 	run("xdotool key ctrl+alt+e && " + answerPanel("xdotool key Escape"));
+	EXPECT_TRUE(pumpUntil([&] { return !graphicsWindow()->isFullScreen() && !graphicsWindow()->isTransitioningFullScreen(); }));
 	const std::vector<std::string> kept = filesIn(temporaryFolder);
 	ASSERT_EQ(kept.size(), 1u);
 	struct stat info = {};

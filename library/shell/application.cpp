@@ -214,8 +214,12 @@ void ZelApp_fini(void)
 
 void ZelApp_finiWindows(void)
 {
+	// Saving a movie runs a modal panel, whose events may delete widgets of the list (menus).
+	QList<QPointer<QWidget>> widgets;
 	for (QWidget *widget : QApplication::topLevelWidgets())
-		if (auto *window = dynamic_cast<ZelRecordingWindow *>(widget))
+		widgets.append(widget);
+	for (const QPointer<QWidget> &widget : widgets)
+		if (auto *window = dynamic_cast<ZelRecordingWindow *>(widget.data()))
 			window->stopRecording();
 	while (QGuiApplication::overrideCursor())
 		QGuiApplication::restoreOverrideCursor();

@@ -3,6 +3,7 @@
  * GUI thread only mirrors geometry and state for the draw queue and queues presents on exposure. */
 #include "library/shell/graphics_view.h"
 
+#include "library/shell/window_recorder.h"
 #include "platform/heap/ZelHeap.h"
 #include "runtime/log.h"
 
@@ -234,6 +235,15 @@ void ZelGraphicsView::close()
 	});
 }
 
+void ZelGraphicsView::setRecorder(ZelWindowRecorder *recorder)
+{
+	ZelQueue_sync(drawQueue_, [this, recorder] {
+		recorder_ = recorder;
+		if (recorder)
+			recorder->saveImage(ioSurface_);
+	});
+}
+
 unsigned long ZelGraphicsView::presentedFrameCount() const
 {
 	return presentedFrames_;
@@ -359,6 +369,8 @@ void ZelGraphicsView::drawOnSurface()
 	ZelIoSurface surface = callbacks_.draw ? callbacks_.draw(callbacks_.userData) : nullptr;
 	if (!surface)
 		return;
+	if (recorder_)
+		recorder_->saveImage(surface);
 	if (ioSurface_)
 	{
 		// Given back with our context current, so that the pool fences our reads of it.

@@ -58,6 +58,8 @@ struct ZelGraphicsViewWindowState
  * the window may not be resized. */
 QRect ZelGraphicsView_viewportFor(QSize backing, float scale, const ZelGraphicsViewWindowState &window);
 
+class ZelWindowRecorder;
+
 class ZelGraphicsView : public QWindow
 {
 public:
@@ -83,6 +85,9 @@ public:
 	void setCursorShape(ZelCursor cursor);
 	/* No frame is presented any more and the owner's callbacks are dropped. */
 	void close();
+	/* Each new surface goes to `recorder` (null: none) from now on, starting with the one shown
+	 * now; returns once no surface is being handed to the previous one. */
+	void setRecorder(ZelWindowRecorder *recorder);
 	/* Called on the GUI thread after the owner was told of a new backing scale (old, new). */
 	std::function<void(float, float)> backingScaleChanged;
 
@@ -142,6 +147,7 @@ private:
 	QRect viewport_;
 	bool firstFrame_ = true;
 	ZelIoSurface ioSurface_ = nullptr;
+	ZelWindowRecorder *recorder_ = nullptr;
 	GLuint program_ = 0, vertexArray_ = 0, vertexBuffer_ = 0;
 	GLint textureOriginUniform_ = -1;
 };

@@ -197,11 +197,15 @@ void ZelGraphicsWindow::becomeMainWindow()
 	if (isMain_.exchange(true))
 		return;
 	setFullScreenPresentation(isFullScreen());
+	auto *fileMenu = new QMenu("File");
+	recordMenuItem_ = fileMenu->addAction(QString());
+	recordMenuItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
+	connect(recordMenuItem_, &QAction::triggered, this, [this] { toggleRecording(); });
 	auto *viewMenu = new QMenu("View");
 	QAction *fullScreen = viewMenu->addAction("Full Screen");
 	fullScreen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
 	connect(fullScreen, &QAction::triggered, this, [this] { toggleFullScreen(); });
-	ZelMenu previous = ZelApp_setMenuItems({viewMenu});
+	ZelMenu previous = ZelApp_setMenuItems({fileMenu, viewMenu});
 	// Activation may reach this window before the last main window hears that it resigned: take
 	// over the menu that window means to restore, rather than the one it installed.
 	if (menuOwner && menuOwner != this)
@@ -216,6 +220,7 @@ void ZelGraphicsWindow::becomeMainWindow()
 	// The shortcuts also work while kiosk full screen hides the menu bar.
 	for (QMenu *menu : ZelApp_getMenu()->menus())
 		addActions(menu->actions());
+	updateUI();
 }
 
 /* Restores the menu only when this window installed one: a window that was never main leaves

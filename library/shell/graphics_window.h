@@ -1,7 +1,8 @@
-/* The graphics window: a main window whose content is the graphics view, with the View menu while
- * it is the main window, the composition's two triggers (showed window, requested frame), the
- * window properties, aspect-ratio locking and full screen (the system's or kiosk). Its address is
- * its window reference and its window-functions handle, counted by the heap. */
+/* The graphics window: a main window whose content is the graphics view, with the File and View
+ * menus while it is the main window, the composition's two triggers (showed window, requested
+ * frame), the window properties, aspect-ratio locking, full screen (the system's or kiosk) and movie
+ * recording. Its address is its window reference and its window-functions handle, counted by the
+ * heap. */
 #ifndef ZEL_LIBRARY_SHELL_GRAPHICS_WINDOW_H
 #define ZEL_LIBRARY_SHELL_GRAPHICS_WINDOW_H
 
@@ -9,10 +10,13 @@
 #include "library/shell/shell.h"
 #include "library/shell/trigger_set.h"
 #include "type/drag_event.h"
+#include "library/shell/window_recorder.h"
 #include "type/list/list.h"
 #include "type/window_reference.h"
 
+#include <QAction>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <atomic>
 #include <memory>
@@ -26,7 +30,7 @@ typedef void (*ZelGraphicsWindow_DragTrigger)(ZelDragEvent event);
  * mode at a time, across all windows. */
 extern "C" ZelSemaphore ZelGraphicsWindow_fullScreenTransitionSemaphore;
 
-class ZelGraphicsWindow : public QMainWindow
+class ZelGraphicsWindow : public QMainWindow, public ZelRecordingWindow
 {
 public:
 	/* GUI thread: a 1024 x 768-point content at the main screen's origin, titled with the
@@ -55,6 +59,11 @@ public:
 	void unlockAspectRatio();
 	void setFullScreen(bool wanted, QScreen *screen);
 	void toggleFullScreen();
+	/* Recording: the File menu's item starts a movie of the content or stops it; stopping leaves
+	 * full screen and asks where to save the movie. */
+	void toggleRecording();
+	void stopRecording() override;
+	bool isRecording() const { return recorder_ != nullptr; }
 	/* Whether a transition this window asked the system for has started and not yet ended. */
 	bool isTransitioningFullScreen() const { return programmaticallyTransitioningFullScreen_; }
 	/* The view stops presenting, the menus are restored and the window leaves the screen; the
@@ -113,6 +122,9 @@ private:
 	 * (none when it carried none) and its location in window coordinates. */
 	std::optional<QStringList> lastDragFiles_;
 	QPointF lastDragLocation_;
+	/* Recording. */
+	void updateUI();
+	void promptToSaveMovie();
 
 	ZelGraphicsView *view_ = nullptr;
 	QWidget *container_ = nullptr;
@@ -143,6 +155,9 @@ private:
 	QString titleBackup_;
 	ZelMenu oldMenu_;
 	bool hasInstalledMenu_ = false;
+	QPointer<QAction> recordMenuItem_;
+	std::unique_ptr<ZelWindowRecorder> recorder_;
+	QString temporaryMovieFile_;  // until the movie is saved
 };
 
 #endif

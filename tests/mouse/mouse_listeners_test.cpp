@@ -135,7 +135,9 @@ TEST_F(ListenerTest, PressesFireOnlyInTheViewWhileDragsFireOutsideToo)
 	stop();
 
 	ZelMouse_startListeningForDrags(mouse, record<1>, ZelMouseButton_Left, window, ZelModifierKey_Any);
-	xdotool(at(centre()) + "mousedown 1" + at(centre() + QPoint(5, 0)) + at(menuBar) + "mouseup 1");
+	// Pauses between the moves, so the toolkit cannot fold them into one.
+	xdotool(at(centre()) + "mousedown 1 sleep 0.1" + at(centre() + QPoint(5, 0)) + "sleep 0.1" + at(menuBar) +
+			"sleep 0.1 mouseup 1");
 	ASSERT_TRUE(pumpUntil([] { return firedOf(1).size() >= 2; }));
 	EXPECT_GT(firedOf(1).back().y, 0.75);  // above the view
 }

@@ -180,7 +180,7 @@ extern "C" uint32_t ZelImageRenderer_draw_internal(ZelImageRenderer renderer, Ze
 												   uint32_t pixelsHigh, ZelImageColorDepth colorDepth,
 												   bool toIoSurface, bool toRectangleTexture, uint32_t intoTexture)
 {
-	if (!renderer || !pixelsWide || !pixelsHigh)
+	if (!renderer || !pixelsWide || !pixelsHigh || !ZelGlPool_fitsSize(pixelsWide, pixelsHigh))
 		return 0;
 	ZelGlContext context = renderer->rendererContext;
 	ZelGlContextScope entered(context);

@@ -83,6 +83,8 @@ bool ZelSceneRenderer_renderInternal(ZelSceneRenderer renderer, uint32_t w, uint
 {
 	ZelGlContext context = renderer->glContext;
 	bool withDepth = outputDepthTexture != nullptr;
+	if (!ZelGlPool_fitsSize(w, h))
+		return false;
 
 	// In 64 bits: a large multisampled target overflows 32.
 	uint64_t bpp = ZelGlTexture_getBytesPerPixel(imageGlInternalFormat, GL_BGRA);

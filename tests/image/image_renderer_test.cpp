@@ -7,6 +7,7 @@
 #include "platform/heap/ZelHeap.h"
 
 #include <cmath>
+#include <string>
 #include <thread>
 
 using gltest::bytesNear;
@@ -234,4 +235,28 @@ TEST(ImageRendererContexts, UniformsReachEveryContext)
 	ZelRelease(a);
 	ZelGlContext_disuse(second);
 	ZelGlContext_disuse(first);
+}
+
+// The pools take 16-bit sizes: a width of 70000 made a 4464-wide texture in an image that said
+// 70000. Every way a size reaches them gives no image instead.
+TEST_F(ImageRenderer, SizesThePoolsCannotHoldGiveNoImage)
+{
+	ZelShader shader = makeShader(probeSource);
+	const ZelColor white = ZelColor_makeWithRGBA(1, 1, 1, 1);
+	for (auto [width, height] : {std::pair<uint64_t, uint64_t>{70000, 2}, {2, 70000}, {65536, 65536}})
+	{
+		EXPECT_FALSE(ZelImageRenderer_draw(renderer, shader, width, height, ZelImageColorDepth_8bpc)) << width;
+		EXPECT_FALSE(ZelImage_makeColorImage(white, width, height)) << width;
+		const std::string json = "{\"color\": \"1, 1, 1, 1\", \"pixelsWide\": " + std::to_string(width) +
+								 ", \"pixelsHigh\": " + std::to_string(height) + "}";
+		EXPECT_FALSE(ZelImage_makeFromString(json.c_str())) << json;
+	}
+	EXPECT_FALSE(ZelImage_makeColorImage(white, 4294967296 + 2, 2)) << "not cut to 32 bits either";
+	EXPECT_TRUE(semaphoreIsFree());
+	ZelImage image = ZelImage_makeFromString("{\"color\": \"1, 1, 1, 1\", \"pixelsWide\": 3, \"pixelsHigh\": 2}");
+	ZelImage_retain(image);
+	ASSERT_TRUE(image) << "a size within them still makes an image";
+	EXPECT_EQ(image->pixelsWide, 3u);
+	ZelImage_release(image);
+	ZelShader_release(shader);
 }

@@ -260,3 +260,40 @@ TEST_F(ImageRenderer, SizesThePoolsCannotHoldGiveNoImage)
 	ZelImage_release(image);
 	ZelShader_release(shader);
 }
+
+// A pooled context keeps its last user's state. The renderer's triangle faces the front, so a
+// context left culling front faces drew nothing; one left blending to zero drew nothing either.
+TEST(ImageRendererState, DrawsWhateverStateTheContextsLastUserLeft)
+{
+	const struct
+	{
+		const char *left;
+		void (*leave)();
+	} users[] = {
+		{"front faces culled", [] { glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); }},
+		{"both faces culled", [] { glEnable(GL_CULL_FACE); glCullFace(GL_FRONT_AND_BACK); }},
+		{"blending to zero", [] { glEnable(GL_BLEND); glBlendFunc(GL_ZERO, GL_ZERO); }},
+		{"blending off, depth test on", [] { glDisable(GL_BLEND); glEnable(GL_DEPTH_TEST); glDepthMask(GL_FALSE); }},
+	};
+	ZelShader shader = makeShader("#version 120\nvoid main() { gl_FragColor = vec4(0, 0, 0.5, 0.5); }\n");
+	const std::vector<unsigned char> expected = {128, 0, 0, 128, 128, 0, 0, 128};
+	for (const auto &user : users)
+	{
+		// The first user gives its context back as it left it; the next borrower gets that same
+		// context and draws on it with a renderer of its own.
+		ZelGlContext first = ZelGlContext_use();
+		user.leave();
+		ZelGlContext_disuse(first);
+		ZelGlContext context = ZelGlContext_use();
+		ASSERT_EQ(context, first) << "the pool hands the same context out again";
+		ZelImageRenderer renderer = ZelImageRenderer_make(context);
+		ZelRetain(renderer);
+		ZelImage image = ZelImageRenderer_draw(renderer, shader, 2, 1, ZelImageColorDepth_8bpc);
+		ZelImage_retain(image);
+		EXPECT_TRUE(bytesNear(readBgra(image), expected, 1)) << user.left;
+		ZelImage_release(image);
+		ZelRelease(renderer);
+		ZelGlContext_disuse(context);
+	}
+	ZelShader_release(shader);
+}

@@ -25,6 +25,7 @@ struct ZelIoSurfaceRecord final : ZelIOSurface
 	// Guarded by surfacesMutex.
 	bool handedOut = true;
 	bool publishing = false;
+	int readers = 0; // uploads reading it: it is neither reused nor dropped meanwhile
 	double givenBackAt = 0;
 	GLsync fence = nullptr; // the producer's work up to its give-back
 	zel_gl::SharedSurface shared;
@@ -44,7 +45,7 @@ uint32_t lastCounter = 0;					 // guarded by surfacesMutex
 
 bool reusable(const ZelIoSurfaceRecord *surface, double now)
 {
-	if (surface->handedOut || surface->publishing)
+	if (surface->handedOut || surface->publishing || surface->readers > 0)
 		return false;
 	bool signalled = surface->signalled || (surface->shared.header && surface->shared.header->signalled.load());
 	return signalled || now - surface->givenBackAt >= reclaimDelay;
@@ -84,6 +85,38 @@ GLsync fenceOf(ZelIoSurfaceRecord *surface)
 	std::lock_guard<std::mutex> lock(surfacesMutex);
 	return surface->fence;
 }
+
+/* Holds a given-back surface for a read: while held it is not handed out again, so its fence and
+ * pixels stay. Not held when it already was handed out again: its pixels are being replaced. */
+class ReadHold
+{
+public:
+	explicit ReadHold(ZelIoSurfaceRecord *surface) : surface_(surface)
+	{
+		std::lock_guard<std::mutex> lock(surfacesMutex);
+		held_ = !surface->handedOut;
+		if (held_)
+		{
+			++surface->readers;
+			fence_ = surface->fence;
+		}
+	}
+	~ReadHold()
+	{
+		std::lock_guard<std::mutex> lock(surfacesMutex);
+		if (held_)
+			--surface_->readers;
+	}
+	ReadHold(const ReadHold &) = delete;
+	ReadHold &operator=(const ReadHold &) = delete;
+	explicit operator bool() const { return held_; }
+	GLsync fence() const { return fence_; }
+
+private:
+	ZelIoSurfaceRecord *surface_;
+	bool held_ = false;
+	GLsync fence_ = nullptr;
+};
 } // namespace
 
 void ZelIoSurfaceRecord::release()
@@ -97,7 +130,13 @@ bool ZelIoSurfaceRecord::upload(GLenum target, GLenum internalFormat, GLenum for
 	zel_gl::GlScope scope;
 	if (!scope)
 		return false;
-	waitFor(fenceOf(this));
+	ReadHold hold(this);
+	if (!hold)
+	{
+		ZEL_LOG("Error: Surface %u is being drawn again; its pixels are gone.", id);
+		return false;
+	}
+	waitFor(hold.fence());
 	std::vector<unsigned char> pixels(size_t(width) * height * 4);
 	{
 		zel_gl::TextureBinding binding(GL_TEXTURE_RECTANGLE);

@@ -321,6 +321,32 @@ TEST_F(Rendering, FrameCopiesGoBackOnlyAfterTheDrawsThatSampleThem)
 	ZelShader_release(shader);
 }
 
+// Both stages compile, but the fragment stage calls a function nothing defines: the link fails.
+// It is tried once, logged once, and every later draw, on any context, fails without a new link.
+TEST_F(Rendering, AProgramThatFailedToLinkIsLoggedOnce)
+{
+	ZelShader shader = makeShader("#version 120\nvec4 undefinedColour();\nvoid main() { gl_FragColor = "
+								  "undefinedColour(); }\n");
+	testing::internal::CaptureStderr();
+	for (int draw = 0; draw < 3; ++draw)
+		EXPECT_FALSE(ZelImageRenderer_draw(renderer, shader, 2, 2, ZelImageColorDepth_8bpc));
+	std::thread([shader] {
+		ZelGlContext other = ZelGlContext_use();
+		ZelImageRenderer renderer = ZelImageRenderer_make(other);
+		ZelRetain(renderer);
+		EXPECT_FALSE(ZelImageRenderer_draw(renderer, shader, 2, 2, ZelImageColorDepth_8bpc));
+		ZelRelease(renderer);
+		ZelGlContext_disuse(other);
+	}).join();
+	const std::string log = testing::internal::GetCapturedStderr();
+	int links = 0;
+	const std::string linkError = "Couldn't link 'probe'";
+	for (size_t at = log.find(linkError); at != std::string::npos; at = log.find(linkError, at + 1))
+		++links;
+	EXPECT_EQ(links, 1) << log;
+	ZelShader_release(shader);
+}
+
 TEST(Activation, ThreadsDrawOneShaderOnContextsOfTheirOwn)
 {
 	ZelShader shader = ZelShader_makeUnlitColorShader({0, 1, 0, 1});

@@ -12,12 +12,6 @@
 #include "platform/gl/pool/scope.h"
 #include "runtime/log.h"
 
-namespace
-{
-// A surface reusable and unused this long is deleted.
-constexpr double idleSurfaceSeconds = 60;
-} // namespace
-
 struct ZelIoSurfaceRecord final : ZelIOSurface
 {
 	GLuint texture = 0;
@@ -63,6 +57,37 @@ uint32_t allocateId()
 			return id;
 	}
 	return 0;
+}
+
+/* Whether a reusable surface nobody looks at has stayed unused for the idle delay. */
+bool isDue(const ZelIoSurfaceRecord *surface, double now)
+{
+	return reusable(surface, now) && surface->lookups == 0 && now - surface->givenBackAt > zel_gl::maximumIdleSeconds;
+}
+
+/* Removes the surfaces due to be deleted, but `keep`; surfacesMutex is held. */
+std::vector<ZelIoSurfaceRecord *> takeDueLocked(double now, const ZelIoSurfaceRecord *keep)
+{
+	std::vector<ZelIoSurfaceRecord *> due;
+	for (ZelIoSurfaceRecord *candidate : surfaces)
+		if (candidate != keep && isDue(candidate, now))
+			due.push_back(candidate);
+	for (ZelIoSurfaceRecord *old : due)
+		surfaces.erase(std::find(surfaces.begin(), surfaces.end(), old));
+	return due;
+}
+
+/* With a context current. */
+void deleteSurfaces(const std::vector<ZelIoSurfaceRecord *> &due)
+{
+	for (ZelIoSurfaceRecord *old : due)
+	{
+		glDeleteTextures(1, &old->texture);
+		if (old->fence)
+			glDeleteSync(old->fence);
+		old->shared.remove();
+		delete old;
+	}
 }
 
 ZelIoSurfaceRecord *findLocked(uint32_t id)
@@ -119,6 +144,27 @@ private:
 };
 } // namespace
 
+bool zel_gl::sweepIdleSurfaces()
+{
+	std::vector<ZelIoSurfaceRecord *> due;
+	bool idleLeft = false;
+	{
+		std::lock_guard<std::mutex> lock(surfacesMutex);
+		double now = monotonicSeconds();
+		due = takeDueLocked(now, nullptr);
+		for (ZelIoSurfaceRecord *surface : surfaces)
+			idleLeft = idleLeft || (reusable(surface, now) && surface->lookups == 0);
+	}
+	if (due.empty())
+		return idleLeft;
+	GlScope scope;
+	if (scope)
+		deleteSurfaces(due);
+	else
+		ZEL_LOG("Error: No GL context to delete %zu idle surfaces with.", due.size());
+	return idleLeft;
+}
+
 void ZelIoSurfaceRecord::release()
 {
 	std::lock_guard<std::mutex> lock(surfacesMutex);
@@ -174,12 +220,12 @@ ZelIoSurface ZelIoSurfacePool_use(ZelGlContext context, unsigned short width, un
 		std::lock_guard<std::mutex> lock(surfacesMutex);
 		double now = zel_gl::monotonicSeconds();
 		for (ZelIoSurfaceRecord *candidate : surfaces)
-			if (!surface && candidate->width == width && candidate->height == height && reusable(candidate, now))
+			if (candidate->width == width && candidate->height == height && reusable(candidate, now))
+			{
 				surface = candidate;
-			else if (reusable(candidate, now) && candidate->lookups == 0 && now - candidate->givenBackAt > idleSurfaceSeconds)
-				dropped.push_back(candidate);
-		for (ZelIoSurfaceRecord *old : dropped)
-			surfaces.erase(std::find(surfaces.begin(), surfaces.end(), old));
+				break;
+			}
+		dropped = takeDueLocked(now, surface);
 		if (surface)
 		{
 			surface->handedOut = true;
@@ -197,14 +243,7 @@ ZelIoSurface ZelIoSurfacePool_use(ZelGlContext context, unsigned short width, un
 			made = true;
 		}
 	}
-	for (ZelIoSurfaceRecord *old : dropped)
-	{
-		glDeleteTextures(1, &old->texture);
-		if (old->fence)
-			glDeleteSync(old->fence);
-		old->shared.remove();
-		delete old;
-	}
+	deleteSurfaces(dropped);
 	if (oldFence)
 		glDeleteSync(oldFence);
 	oldShared.remove();
@@ -250,6 +289,7 @@ void ZelIoSurfacePool_disuse(ZelIoSurface surface)
 		else
 			ZEL_LOG("Error: Surface %u was given back twice.", surface->id);
 	}
+	zel_gl::sweepIdleSoon();
 	if (fence)
 	{
 		zel_gl::GlScope scope;
@@ -260,8 +300,10 @@ void ZelIoSurfacePool_disuse(ZelIoSurface surface)
 
 void ZelIoSurfacePool_signal(ZelIOSurfaceRef surface)
 {
-	if (surface)
-		surface->signal();
+	if (!surface)
+		return;
+	surface->signal();
+	zel_gl::sweepIdleSoon();
 }
 
 uint32_t ZelIoSurfacePool_getId(ZelIoSurface surface)

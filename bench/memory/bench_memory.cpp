@@ -126,7 +126,6 @@ bool fillWall(Runner &runner, const std::string &display, const zelkit::HttpsSer
 	options.isPaused = true;
 	options.environment = {"DISPLAY=" + display, "ZEL_CA_BUNDLE=" + server.caBundle(),
 						   "NO_PROXY=127.0.0.1,localhost", "no_proxy=127.0.0.1,localhost"};
-	if (getenv("WALL_ENV")) options.environment.push_back(getenv("WALL_ENV"));
 	std::string error;
 	if (!runner.start(options, &error) ||
 		!runner.ask(ZelControlRequestInputPortValueModify,

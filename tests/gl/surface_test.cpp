@@ -128,22 +128,24 @@ TEST_F(GlSurface, AReadHoldsTheSurfaceAgainstItsProducer)
 	auto colourOf = [](int round) { return (unsigned char)(round + 5); };
 
 	gl_test::startCapture(); // the refusals' log lines
+	// A consumer's look-up of a round's id, once it is published, and its end of that round.
+	auto lookUp = [&](int round) {
+		std::unique_lock lock(mutex);
+		changed.wait(lock, [&] { return publishedRound == round; });
+		const uint32_t id = publishedId;
+		lock.unlock();
+		return ZelIoSurface_lookup(id);
+	};
+	auto finish = [&](ZelIOSurfaceRef found, int round, int &finishedRound) {
+		ZelIoSurfacePool_signal(found);
+		ZelIoSurface_release(found);
+		std::lock_guard lock(mutex);
+		finishedRound = round;
+		changed.notify_all();
+	};
 	std::thread early([&] {
 		for (int round = 0; round < rounds; ++round)
-		{
-			uint32_t id;
-			{
-				std::unique_lock lock(mutex);
-				changed.wait(lock, [&] { return publishedRound == round; });
-				id = publishedId;
-			}
-			ZelIOSurfaceRef found = ZelIoSurface_lookup(id);
-			ZelIoSurfacePool_signal(found);
-			ZelIoSurface_release(found);
-			std::lock_guard lock(mutex);
-			signalledRound = round;
-			changed.notify_all();
-		}
+			finish(lookUp(round), round, signalledRound);
 	});
 	std::thread reader([&] {
 		ZelGlContext own = ZelGlContext_use();
@@ -151,13 +153,7 @@ TEST_F(GlSurface, AReadHoldsTheSurfaceAgainstItsProducer)
 		glGenTextures(1, &texture);
 		for (int round = 0; round < rounds; ++round)
 		{
-			uint32_t id;
-			{
-				std::unique_lock lock(mutex);
-				changed.wait(lock, [&] { return publishedRound == round; });
-				id = publishedId;
-			}
-			ZelIOSurfaceRef found = ZelIoSurface_lookup(id);
+			ZelIOSurfaceRef found = lookUp(round);
 			glBindTexture(GL_TEXTURE_RECTANGLE, texture);
 			bool bound = ZelIoSurface_bindToTexture(found, GL_TEXTURE_RECTANGLE, GL_RGBA, side, side, GL_BGRA,
 													GL_UNSIGNED_INT_8_8_8_8_REV);
@@ -174,11 +170,7 @@ TEST_F(GlSurface, AReadHoldsTheSurfaceAgainstItsProducer)
 				++reads;
 				wrongReads += !whole;
 			}
-			ZelIoSurfacePool_signal(found);
-			ZelIoSurface_release(found);
-			std::lock_guard lock(mutex);
-			readRound = round;
-			changed.notify_all();
+			finish(found, round, readRound);
 		}
 		glDeleteTextures(1, &texture);
 		ZelGlContext_disuse(own);

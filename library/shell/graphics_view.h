@@ -116,7 +116,6 @@ private:
 	/* Draw queue. */
 	void drawOnSurface();
 	void present();
-	void makeDisplayProgram();
 	bool ensureEglSurface(const Mirror &mirror);
 	void dropEglSurface();
 
@@ -148,8 +147,7 @@ private:
 	bool firstFrame_ = true;
 	ZelIoSurface ioSurface_ = nullptr;
 	ZelWindowRecorder *recorder_ = nullptr;
-	GLuint program_ = 0, vertexArray_ = 0, vertexBuffer_ = 0;
-	GLint textureOriginUniform_ = -1;
+	GLuint readFramebuffer_ = 0;  // in localContext_: the surface shown, read by the blit
 };
 
 #endif

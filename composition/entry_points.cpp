@@ -68,19 +68,29 @@ void zelInstanceTriggerStop(void)
 	zelModule_nodeInstanceTriggerStop(zelTopLevelCompositionIdentifier, nullptr);
 }
 
+/* A host may call these from any thread, also while the composition is cleaned up; a missing
+ * identifier names no port. */
 char *zelGetPortValue(const char *portIdentifier, int serialization)
 {
-	return zelModule_compositionGetPortValue(zelTopLevelCompositionIdentifier, portIdentifier, serialization, true);
+	if (!portIdentifier)
+		return nullptr;
+	auto access = ZelRegistry_lockForHostAccess();
+	return zelModule_compositionGetPortValue(zelTopLevelCompositionIdentifier, portIdentifier, serialization, 1);
 }
 
 void zelSetInputPortValue(const char *portIdentifier, const char *valueAsJsonText)
 {
-	zelModule_compositionSetPortValue(zelTopLevelCompositionIdentifier, portIdentifier, valueAsJsonText, true, true,
-									  true, true, true);
+	if (!portIdentifier)
+		return;
+	auto access = ZelRegistry_lockForHostAccess();
+	zelModule_compositionSetPortValue(zelTopLevelCompositionIdentifier, portIdentifier, valueAsJsonText, 1, 1, 1, 1, 1);
 }
 
 void fireTriggerPortEvent(const char *portIdentifier)
 {
+	if (!portIdentifier)
+		return;
+	auto access = ZelRegistry_lockForHostAccess();
 	if (!strcmp(portIdentifier, triggers[StartedTrigger].port->identifier))
 		zelModule_startedScheduler();
 	else if (!strcmp(portIdentifier, triggers[RequestedFrameTrigger].port->identifier))

@@ -27,11 +27,11 @@ void zelModule_compositionDestroyNodeContext(const char *compositionIdentifier, 
 void zelModule_compositionReleasePortData(void *portData, uint64_t typeIndex)
 	ZEL_MODULE_FUNCTION("compositionReleasePortData");
 void zelModule_compositionSetPortValue(const char *compositionIdentifier, const char *portIdentifier,
-									   const char *valueAsJsonText, bool lockNode, bool rerunMakers,
-									   bool sendTelemetry, bool releaseOldValue, bool storeNewValue)
+									   const char *valueAsJsonText, int lockNode, int rerunMakers,
+									   int sendTelemetry, int releaseOldValue, int storeNewValue)
 	ZEL_MODULE_FUNCTION("compositionSetPortValue");
 char *zelModule_compositionGetPortValue(const char *compositionIdentifier, const char *portIdentifier,
-										int serialization, bool lockNode) ZEL_MODULE_FUNCTION("compositionGetPortValue");
+										int serialization, int lockNode) ZEL_MODULE_FUNCTION("compositionGetPortValue");
 bool zelModule_compositionWaitForNode(const char *compositionIdentifier, uint64_t nodeIndex, uint64_t eventId,
 									  bool isBlocking) ZEL_MODULE_FUNCTION("compositionWaitForNode");
 void *zelModule_nodeInstanceInit(const char *compositionIdentifier) ZEL_MODULE_FUNCTION("nodeInstanceInit");

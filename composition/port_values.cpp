@@ -55,8 +55,8 @@ void rerunMakers(const char *compositionIdentifier, uint64_t node, uint64_t even
 using namespace zel::composition;
 
 void zelModule_compositionSetPortValue(const char *compositionIdentifier, const char *portIdentifier,
-									   const char *valueAsJsonText, bool lockNode, bool shouldRerunMakers,
-									   bool sendTelemetry, bool releaseOldValue, bool storeNewValue)
+									   const char *valueAsJsonText, int lockNode, int shouldRerunMakers,
+									   int sendTelemetry, int releaseOldValue, int storeNewValue)
 {
 	void *buffer = zelGetDataForPort(compositionIdentifier, portIdentifier);
 	if (!buffer)
@@ -106,7 +106,7 @@ void zelModule_compositionSetPortValue(const char *compositionIdentifier, const 
 }
 
 char *zelModule_compositionGetPortValue(const char *compositionIdentifier, const char *portIdentifier,
-										int serialization, bool lockNode)
+										int serialization, int lockNode)
 {
 	void *buffer = zelGetDataForPort(compositionIdentifier, portIdentifier);
 	if (!buffer)

@@ -1,6 +1,7 @@
 /* The image renderer: one framebuffer and one triangle covering the viewport, with texture
  * coordinates 0 to 1 across it, draw a shader into a new texture or surface. */
 #include "library/image_renderer.h"
+#include "library/draw_state.h"
 
 #include "type/type.h"
 
@@ -169,10 +170,7 @@ extern "C" ZelImageRenderer ZelImageRenderer_make(ZelGlContext context)
 	ZelSemaphore_signal(ZelGlSemaphore);
 
 	glGenFramebuffers(1, &imageRenderer->rendererFramebuffer);
-	// Premultiplied-alpha blending, left in place for every later draw on the context.
-	glEnable(GL_BLEND);
-	glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-	glBlendEquation(GL_FUNC_ADD);
+	zel::setDrawState(false);
 	return imageRenderer;
 }
 
@@ -180,13 +178,14 @@ extern "C" uint32_t ZelImageRenderer_draw_internal(ZelImageRenderer renderer, Ze
 												   uint32_t pixelsHigh, ZelImageColorDepth colorDepth,
 												   bool toIoSurface, bool toRectangleTexture, uint32_t intoTexture)
 {
-	if (!renderer || !pixelsWide || !pixelsHigh)
+	if (!renderer || !pixelsWide || !pixelsHigh || !ZelGlPool_fitsSize(pixelsWide, pixelsHigh))
 		return 0;
 	ZelGlContext context = renderer->rendererContext;
 	ZelGlContextScope entered(context);
 	if (!entered)
 		return 0;
 	glViewport(0, 0, pixelsWide, pixelsHigh);
+	zel::setDrawState(false);
 	Target t = chooseTarget(context, pixelsWide, pixelsHigh, colorDepth, toIoSurface, toRectangleTexture,
 							intoTexture);
 	if (!t.texture)

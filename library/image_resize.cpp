@@ -90,7 +90,7 @@ extern "C" void ZelImageResize_free(void *pointer)
 extern "C" ZelImage ZelImageResize_resize(ZelImage image, ZelImageResize resize, ZelImageRenderer renderer,
 										  ZelSizingMode sizingMode, ZelInteger width, ZelInteger height)
 {
-	if (!image || !resize)
+	if (!image || !resize || !ZelGlPool_fitsSize(width, height))
 		return nullptr;
 	uint32_t W = (uint32_t)width, H = (uint32_t)height;
 	Placement p = place(sizingMode, W, H, image->pixelsWide, image->pixelsHigh);

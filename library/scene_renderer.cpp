@@ -1,6 +1,7 @@
 /* The scene renderer's public calls: construction and destruction, the root, camera and viewport
  * setters, and the render targets (pooled textures, surfaces, multisample renderbuffers and the
  * resolve blit) with the graphics-memory check. Drawing the tree is scene_draw.cpp. */
+#include "library/draw_state.h"
 #include "library/scene_renderer_internal.h"
 
 #include "type/image_color_depth.h"
@@ -83,6 +84,8 @@ bool ZelSceneRenderer_renderInternal(ZelSceneRenderer renderer, uint32_t w, uint
 {
 	ZelGlContext context = renderer->glContext;
 	bool withDepth = outputDepthTexture != nullptr;
+	if (!ZelGlPool_fitsSize(w, h))
+		return false;
 
 	// In 64 bits: a large multisampled target overflows 32.
 	uint64_t bpp = ZelGlTexture_getBytesPerPixel(imageGlInternalFormat, GL_BGRA);
@@ -157,6 +160,7 @@ bool ZelSceneRenderer_renderInternal(ZelSceneRenderer renderer, uint32_t w, uint
 		// Held from before the viewport is set until after the flush.
 		Held scene(renderer->scenegraphSemaphore);
 		glViewport(0, 0, w, h);
+		zel::setDrawState(true);
 		glClearColor(0, 0, 0, 0);
 		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 		ZelSceneRenderer_draw(renderer);
@@ -215,11 +219,7 @@ extern "C"
 		renderer->glContext = glContext;
 		renderer->backingScaleFactor = backingScaleFactor;
 
-		// Premultiplied-alpha blending with depth testing: the state every draw returns to.
-		glEnable(GL_DEPTH_TEST);
-		glEnable(GL_BLEND);
-		glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-		glBlendEquation(GL_FUNC_ADD);
+		zel::setDrawState(true);
 		return renderer;
 	}
 

@@ -4,7 +4,7 @@
 #include "node/image_resize.h"
 
 #include "library/image_resize.h"
-#include "platform/gl/ZelGlContext.h"
+#include "platform/gl/ZelGlPool.h"
 #include "platform/heap/ZelHeap.h"
 #include "type/type.h"
 
@@ -48,8 +48,8 @@ extern "C" void zel_image_resize__nodeInstanceEvent(void **cell, ZelImage image,
 		*resizedImage = nullptr;
 	else if (width >= 0 && height >= 0 && (uint64_t)width == image->pixelsWide && (uint64_t)height == image->pixelsHigh)
 		*resizedImage = image;
-	// The resize takes 32-bit sizes: anything outside them would be cut to another size.
-	else if (width < 1 || height < 1 || width > UINT32_MAX || height > UINT32_MAX)
+	// Anything the texture pool cannot hold would be cut to another size.
+	else if (width < 1 || height < 1 || !ZelGlPool_fitsSize(width, height))
 		*resizedImage = nullptr;
 	else
 	{

@@ -23,8 +23,8 @@ struct Context
 {
 	ZelGlContext glContext;
 	ZelWindowOpenGl window;
-	ZelSceneRenderer sceneRenderer;
-	ZelMultisample multisampling;
+	ZelSceneRenderer sceneRenderer;     // on sceneRendererQueue
+	ZelMultisample multisampling;       // on sceneRendererQueue
 	ZelQueue sceneRendererQueue;
 };
 
@@ -103,13 +103,15 @@ extern "C" void zel_layer_render_window__nodeInstanceEvent(void **instance, ZelL
 														   ZelRenderedLayers *renderedLayers)
 {
 	Context *context = contextOf(instance);
-	context->multisampling = multisampling;
 	if (setWindowPropertiesEvent)
 		ZelWindowOpenGl_setProperties(context->window, setWindowProperties);
 
 	ZelLayer root = ZelLayer_makeGroup(layers, ZelTransform2d_makeIdentity());
-	ZelQueue_sync(context->sceneRendererQueue,
-				  [=] { ZelSceneRenderer_setRootSceneObject(context->sceneRenderer, root.sceneObject); });
+	// The draw reads the sample count on the scene renderer's queue, so it is set there too.
+	ZelQueue_sync(context->sceneRendererQueue, [=] {
+		context->multisampling = multisampling;
+		ZelSceneRenderer_setRootSceneObject(context->sceneRenderer, root.sceneObject);
+	});
 	ZelWindowOpenGl_redraw(context->window);
 
 	int64_t pixelsWide = 0, pixelsHigh = 0;

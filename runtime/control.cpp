@@ -460,6 +460,10 @@ bool zelRunnerOpen(void *zmqContext, const char *controlUrl, const char *telemet
 		closeSocket(ZMQControl);
 		closeSocket(ZMQSelfReceive);
 		closeSocket(ZMQSelfSend);
+		// A context made here would keep its I/O thread for as long as a host process runs.
+		if (!zmqContext)
+			zmq_ctx_term(ZMQContext);
+		ZMQContext = nullptr;
 	}
 	return succeeded;
 }

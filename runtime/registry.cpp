@@ -1,11 +1,13 @@
-/* The composition registry. The tables have no lock: they change only while a composition is set
- * up or cleaned up, when no event runs, and are only read otherwise (from any thread). */
+/* The composition registry. The tables change only while a composition is set up or cleaned up,
+ * when no event runs, and are only read otherwise (from any thread): events read them without a
+ * lock, while a host's access to a port value is kept out of the helpers by a lock of its own. */
 #include "runtime/registry.h"
+#include "runtime/registry_tables.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <set>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -15,85 +17,27 @@
 #include "runtime/thread_pool.h"
 
 const char *zelTopLevelCompositionIdentifier = nullptr;
-char *compositionDiff = nullptr;
 
-namespace {
+namespace zel::registry {
 
-constexpr uint64_t CompositionNodeIndex = ~0ull;
-constexpr uint64_t UnknownNodeIndex = ~0ull - 1;
-
-struct PortMetadata
-{
-	std::string identifier;
-	std::string name;
-	uint64_t typeIndex;
-	std::string initialValue;
-};
-
-struct NodeMetadata
-{
-	std::string identifier;
-	std::vector<PortMetadata> portMetadatas;
-};
-
-template <typename Value> using PortTable = std::map<std::string, std::map<std::string, Value>>;
-
-std::map<std::string, std::vector<NodeMetadata>> nodeMetadatas;
-std::map<uint64_t, std::map<uint64_t, NodeContext *>> nodeContextForIndex;
+NodeMetadataTable nodeMetadatas;
+NodeContextTable nodeContextForIndex;
 std::map<uint64_t, std::string> compositionIdentifierForHash;
 PortTable<void *> dataForPort;
 PortTable<ZelSemaphore> nodeSemaphoreForPort;
 PortTable<uint64_t> nodeIndexForPort;
 PortTable<uint64_t> typeIndexForPort;
 
-// Node classes of a live-update difference.
-enum class DiffClass
-{
-	None,
-	Unchanged,
-	Added,
-	Removed,
-	Replaced,
-};
-
 std::string joinCompositionIdentifier(const std::string &compositionIdentifier, const std::string &nodeIdentifier)
 {
 	return compositionIdentifier + "__" + nodeIdentifier;
 }
 
-bool isTopLevel(const char *compositionIdentifier)
+bool isWithinComposition(const std::string &identifier, const std::string &compositionIdentifier)
 {
-	return zelTopLevelCompositionIdentifier && !strcmp(compositionIdentifier, zelTopLevelCompositionIdentifier);
-}
-
-template <typename Value> const Value *findPort(const PortTable<Value> &table, const char *compositionIdentifier, const char *portIdentifier)
-{
-	auto composition = table.find(compositionIdentifier);
-	if (composition == table.end())
-		return nullptr;
-	auto port = composition->second.find(portIdentifier);
-	return port == composition->second.end() ? nullptr : &port->second;
-}
-
-// Logs the table's failure message (reported as `function`) when the port is missing.
-template <typename Value>
-Value lookUpPort(const PortTable<Value> &table, const char *function, unsigned line, const char *message,
-				 const char *compositionIdentifier, const char *portIdentifier)
-{
-	if (const Value *value = findPort(table, compositionIdentifier, portIdentifier))
-		return *value;
-	ZelLog(__FILE__, line, function, message, compositionIdentifier, portIdentifier);
-	return Value{};
-}
-
-template <typename Value> bool erasePort(PortTable<Value> &table, const std::string &compositionIdentifier, const std::string &portIdentifier)
-{
-	auto composition = table.find(compositionIdentifier);
-	if (composition == table.end() || !composition->second.erase(portIdentifier))
-		return false;
-	if (composition->second.empty())
-		table.erase(composition);
-	return true;
+	return identifier.compare(0, compositionIdentifier.size(), compositionIdentifier) == 0 &&
+		   (identifier.size() == compositionIdentifier.size() ||
+			identifier.compare(compositionIdentifier.size(), 2, "__") == 0);
 }
 
 void zelAddNodeContext(const char *compositionIdentifier, uint64_t nodeIndex, NodeContext *nodeContext)
@@ -101,10 +45,79 @@ void zelAddNodeContext(const char *compositionIdentifier, uint64_t nodeIndex, No
 	uint64_t compositionHash = hash(compositionIdentifier);
 	std::map<uint64_t, NodeContext *> &contexts = nodeContextForIndex[compositionHash];
 	if (contexts.count(nodeIndex))
-		ZEL_LOG("Context overwritten for node %s:%s", compositionIdentifier,
-				zelGetNodeIdentifierForIndex(compositionIdentifier, nodeIndex));
+		ZEL_REGISTRY_LOG("Context overwritten for node %s:%s", compositionIdentifier,
+						 zelGetNodeIdentifierForIndex(compositionIdentifier, nodeIndex));
 	contexts[nodeIndex] = nodeContext;
 	compositionIdentifierForHash[compositionHash] = compositionIdentifier;
+}
+
+void zelAddPortIdentifier(const char *compositionIdentifier, const PortMetadata &port, void *data, ZelSemaphore semaphore,
+						  uint64_t nodeIndex)
+{
+	if (findPort(dataForPort, compositionIdentifier, port.identifier))
+		ZEL_REGISTRY_LOG("Cache overwritten for port %s:%s", compositionIdentifier, port.identifier.c_str());
+	dataForPort[compositionIdentifier][port.identifier] = data;
+	nodeSemaphoreForPort[compositionIdentifier][port.identifier] = semaphore;
+	nodeIndexForPort[compositionIdentifier][port.identifier] = nodeIndex;
+	typeIndexForPort[compositionIdentifier][port.identifier] = port.typeIndex;
+}
+
+void zelRemovePortIdentifier(const char *compositionIdentifier, const std::string &portIdentifier)
+{
+	if (!erasePort(dataForPort, compositionIdentifier, portIdentifier))
+		ZEL_REGISTRY_LOG("Couldn't find data for port %s:%s", compositionIdentifier, portIdentifier.c_str());
+	if (!erasePort(nodeSemaphoreForPort, compositionIdentifier, portIdentifier))
+		ZEL_REGISTRY_LOG("Couldn't find node semaphore for port %s:%s", compositionIdentifier, portIdentifier.c_str());
+	if (!erasePort(nodeIndexForPort, compositionIdentifier, portIdentifier))
+		ZEL_REGISTRY_LOG("Couldn't find node index for port %s:%s", compositionIdentifier, portIdentifier.c_str());
+	if (!erasePort(typeIndexForPort, compositionIdentifier, portIdentifier))
+		ZEL_REGISTRY_LOG("Couldn't find type index for port %s:%s", compositionIdentifier, portIdentifier.c_str());
+}
+
+}
+
+using namespace zel::registry;
+
+namespace {
+
+// Held shared by a host's access to a port value and exclusively by the two helpers, which a
+// subcomposition's helpers enter again from the callbacks of its parent's.
+std::shared_mutex hostAccessLock;
+thread_local int helperDepth = 0;
+
+class HelperLock
+{
+public:
+	HelperLock()
+	{
+		if (helperDepth++ == 0)
+			hostAccessLock.lock();
+	}
+	~HelperLock()
+	{
+		if (--helperDepth == 0)
+			hostAccessLock.unlock();
+	}
+	HelperLock(const HelperLock &) = delete;
+	HelperLock &operator=(const HelperLock &) = delete;
+};
+
+bool isTopLevel(const char *compositionIdentifier)
+{
+	return zelTopLevelCompositionIdentifier && !strcmp(compositionIdentifier, zelTopLevelCompositionIdentifier);
+}
+
+// Logs the table's failure message (reported as `function`) when the port is missing.
+template <typename Value>
+Value lookUpPort(const PortTable<Value> &table, const char *function, unsigned line, const char *message,
+				 const char *compositionIdentifier, const char *portIdentifier)
+{
+	if (!compositionIdentifier || !portIdentifier)
+		return Value{};
+	if (const Value *value = findPort(table, compositionIdentifier, portIdentifier))
+		return *value;
+	ZelLog("ZelRuntimeHelper", line, function, message, compositionIdentifier, portIdentifier);
+	return Value{};
 }
 
 void zelRemoveNodeContext(const char *compositionIdentifier, uint64_t nodeIndex)
@@ -114,7 +127,7 @@ void zelRemoveNodeContext(const char *compositionIdentifier, uint64_t nodeIndex)
 	auto contexts = nodeContextForIndex.find(compositionHash);
 	if (contexts == nodeContextForIndex.end() || !contexts->second.erase(nodeIndex))
 	{
-		ZEL_LOG("Couldn't find context for node %s:%s", compositionIdentifier, nodeIdentifier.c_str());
+		ZEL_REGISTRY_LOG("Couldn't find context for node %s:%s", compositionIdentifier, nodeIdentifier.c_str());
 		return;
 	}
 	compositionIdentifierForHash.erase(hash(joinCompositionIdentifier(compositionIdentifier, nodeIdentifier).c_str()));
@@ -126,77 +139,78 @@ void zelRemoveNodeContext(const char *compositionIdentifier, uint64_t nodeIndex)
 	}
 }
 
-void zelAddPortIdentifier(const char *compositionIdentifier, const PortMetadata &port, void *data, ZelSemaphore semaphore,
-						  uint64_t nodeIndex)
+void *portData(NodeContext *nodeContext, size_t portIndex)
 {
-	if (findPort(dataForPort, compositionIdentifier, port.identifier.c_str()))
-		ZEL_LOG("Cache overwritten for port %s:%s", compositionIdentifier, port.identifier.c_str());
-	dataForPort[compositionIdentifier][port.identifier] = data;
-	nodeSemaphoreForPort[compositionIdentifier][port.identifier] = semaphore;
-	nodeIndexForPort[compositionIdentifier][port.identifier] = nodeIndex;
-	typeIndexForPort[compositionIdentifier][port.identifier] = port.typeIndex;
+	return zelGetPortContextData(zelGetNodeContextPortContext(nodeContext, portIndex));
 }
 
-void zelRemovePortIdentifier(const char *compositionIdentifier, const std::string &portIdentifier)
+// Makes a node as at a plain start; a node that replaces another may take over its port data.
+void createNode(const char *compositionIdentifier, uint64_t nodeIndex, const NodeMetadata &node, DiffClass diffClass,
+				json_object *replacement, ZelCreateNodeContextFunction createNodeContext,
+				ZelSetPortValueFunction setPortValue)
 {
-	if (!erasePort(dataForPort, compositionIdentifier, portIdentifier))
-		ZEL_LOG("Couldn't find data for port %s:%s", compositionIdentifier, portIdentifier.c_str());
-	if (!erasePort(nodeSemaphoreForPort, compositionIdentifier, portIdentifier))
-		ZEL_LOG("Couldn't find node semaphore for port %s:%s", compositionIdentifier, portIdentifier.c_str());
-	if (!erasePort(nodeIndexForPort, compositionIdentifier, portIdentifier))
-		ZEL_LOG("Couldn't find node index for port %s:%s", compositionIdentifier, portIdentifier.c_str());
-	if (!erasePort(typeIndexForPort, compositionIdentifier, portIdentifier))
-		ZEL_LOG("Couldn't find type index for port %s:%s", compositionIdentifier, portIdentifier.c_str());
-}
-
-std::string textOf(json_object *value)
-{
-	if (json_object_is_type(value, json_type_string))
-		return json_object_get_string(value);
-	return json_object_to_json_string(value);
-}
-
-DiffClass findNodeInCompositionDiff(const char *nodeIdentifier, json_object **replacement)
-{
-	if (!compositionDiff)
-		return DiffClass::None;
-	json_object *diff = json_tokener_parse(compositionDiff);
-	if (!diff)
+	NodeContext *nodeContext = createNodeContext(compositionIdentifier, nodeIndex);
+	zelAddNodeContext(compositionIdentifier, nodeIndex, nodeContext);
+	const std::vector<PortMetadata> &ports = node.portMetadatas;
+	for (size_t portIndex = 0; portIndex < ports.size(); ++portIndex)
+		zelAddPortIdentifier(compositionIdentifier, ports[portIndex], portData(nodeContext, portIndex),
+							 zelGetNodeContextSemaphore(nodeContext), nodeIndex);
+	for (size_t portIndex = 0; portIndex < ports.size(); ++portIndex)
 	{
-		ZEL_LOG("Couldn't parse the composition diff: %s", compositionDiff);
-		return DiffClass::Unchanged;
-	}
-
-	std::set<std::string> keys;
-	size_t count = json_object_is_type(diff, json_type_array) ? json_object_array_length(diff) : 0;
-	for (size_t i = 0; i < count; ++i)
-	{
-		json_object *element = json_object_array_get_idx(diff, i);
-		if (!json_object_is_type(element, json_type_object))
+		if (!portData(nodeContext, portIndex))
 			continue;
-		json_object_object_foreach(element, key, value)
-		{
-			if (!value || textOf(value) != nodeIdentifier)
-				continue;
-			keys.insert(key);
-			if (strcmp(key, "map") && strcmp(key, "to"))
-				continue;
-			if (*replacement)
-				json_object_put(*replacement);
-			*replacement = json_object_get(element);
-		}
+		if (diffClass == DiffClass::Replaced &&
+			carryOverPortOfReplacement(compositionIdentifier, zelGetNodeContextPortContext(nodeContext, portIndex),
+									   ports[portIndex], replacement))
+			continue;
+		setPortValue(compositionIdentifier, ports[portIndex].identifier.c_str(), ports[portIndex].initialValue.c_str(),
+					 false, false, false, false, true);
 	}
-	json_object_put(diff);
-
-	bool add = keys.count("add"), remove = keys.count("remove"), map = keys.count("map"), to = keys.count("to");
-	if ((add && to) || (!add && remove && map))
-		return DiffClass::Replaced;
-	if (add)
-		return DiffClass::Added;
-	if (remove)
-		return DiffClass::Removed;
-	return DiffClass::Unchanged;
+	if (diffClass == DiffClass::Replaced)
+		dropReplacedContext(compositionIdentifier, replacement);
 }
+
+// Tears a node down as at a plain stop, except what the difference keeps for the new composition.
+void finishNode(const char *compositionIdentifier, uint64_t nodeIndex, const NodeMetadata &node, DiffClass diffClass,
+				json_object *replacement, ZelDestroyNodeContextFunction destroyNodeContext,
+				ZelReleasePortDataFunction releasePortData)
+{
+	NodeContext *nodeContext = zelGetNodeContext(compositionIdentifier, nodeIndex);
+	const std::vector<PortMetadata> &ports = node.portMetadatas;
+	for (size_t portIndex = 0; portIndex < ports.size(); ++portIndex)
+	{
+		void *data = nodeContext ? portData(nodeContext, portIndex) : nullptr;
+		if (diffClass == DiffClass::Replaced && isPortCarriedOver(replacement, ports[portIndex].name))
+		{
+			if (data)
+				zelRetainPortContextData(zelGetNodeContextPortContext(nodeContext, portIndex));
+			continue;
+		}
+		if (data)
+			releasePortData(data, ports[portIndex].typeIndex);
+		zelRemovePortIdentifier(compositionIdentifier, ports[portIndex].identifier);
+	}
+	if (diffClass == DiffClass::Replaced)
+		return;
+	if (nodeContext)
+		destroyNodeContext(compositionIdentifier, node.identifier.c_str(), nodeContext);
+	zelRemoveNodeContext(compositionIdentifier, nodeIndex);
+}
+
+// The node's class and its difference element, released with the classifier.
+struct Classified
+{
+	DiffClass diffClass = DiffClass::None;
+	json_object *replacement = nullptr;
+	Classified(bool isClassified, const std::string &nodeIdentifier)
+	{
+		if (isClassified)
+			diffClass = findNodeInCompositionDiff(nodeIdentifier.c_str(), &replacement);
+	}
+	~Classified() { json_object_put(replacement); }
+	Classified(const Classified &) = delete;
+	Classified &operator=(const Classified &) = delete;
+};
 
 char *concatenate(std::initializer_list<const char *> strings)
 {
@@ -206,6 +220,11 @@ char *concatenate(std::initializer_list<const char *> strings)
 	return strdup(joined.c_str());
 }
 
+}
+
+std::shared_lock<std::shared_mutex> ZelRegistry_lockForHostAccess()
+{
+	return std::shared_lock<std::shared_mutex>(hostAccessLock);
 }
 
 extern "C" {
@@ -232,7 +251,8 @@ const char *zelGetNodeIdentifierForIndex(const char *compositionIdentifier, uint
 	auto nodes = nodeMetadatas.find(compositionIdentifier);
 	if (nodes == nodeMetadatas.end() || nodeIndex >= nodes->second.size())
 	{
-		ZEL_LOG("Couldn't find identifier for node %s:%lu", compositionIdentifier, static_cast<unsigned long>(nodeIndex));
+		ZEL_REGISTRY_LOG("Couldn't find identifier for node %s:%lu", compositionIdentifier,
+						 static_cast<unsigned long>(nodeIndex));
 		return "";
 	}
 	return nodes->second[nodeIndex].identifier.c_str();
@@ -247,7 +267,7 @@ uint64_t zelGetNodeIndexForIdentifier(const char *compositionIdentifier, const c
 		for (size_t i = 0; i < nodes->second.size(); ++i)
 			if (nodes->second[i].identifier == nodeIdentifier)
 				return i;
-	ZEL_LOG("Couldn't find index for node %s:%s", compositionIdentifier, nodeIdentifier);
+	ZEL_REGISTRY_LOG("Couldn't find index for node %s:%s", compositionIdentifier, nodeIdentifier);
 	return UnknownNodeIndex;
 }
 
@@ -260,8 +280,8 @@ NodeContext *zelGetNodeContext(const char *compositionIdentifier, uint64_t nodeI
 		if (context != contexts->second.end())
 			return context->second;
 	}
-	ZEL_LOG("Couldn't find context for node %s:%s", compositionIdentifier,
-			zelGetNodeIdentifierForIndex(compositionIdentifier, nodeIndex));
+	ZEL_REGISTRY_LOG("Couldn't find context for node %s:%s", compositionIdentifier,
+					 zelGetNodeIdentifierForIndex(compositionIdentifier, nodeIndex));
 	return nullptr;
 }
 
@@ -304,52 +324,57 @@ NodeContext *zelCompositionContextInitHelper(const char *compositionIdentifier, 
 											 ZelDestroyNodeContextFunction destroyNodeContext,
 											 ZelSetPortValueFunction setPortValue)
 {
-	// Carrying contexts over from a replaced composition is not supported yet: every set-up is a
-	// plain one, which makes each node anew with its initial values.
-	NodeContext *compositionContext = zelCreateNodeContext(hasInstanceData, true, publishedOutputPortCount);
-	if (isTopLevel(compositionIdentifier))
-		zelAddNodeContext(compositionIdentifier, CompositionNodeIndex, compositionContext);
+	HelperLock lock;
+	const bool isTop = isTopLevel(compositionIdentifier);
+	const bool isLiveUpdate = isTop && compositionDiff;
+	NodeContext *compositionContext = isLiveUpdate ? carryOverComposition(compositionIdentifier) : nullptr;
+	if (!compositionContext)
+	{
+		compositionContext = zelCreateNodeContext(hasInstanceData, true, publishedOutputPortCount);
+		if (isTop)
+			zelAddNodeContext(compositionIdentifier, CompositionNodeIndex, compositionContext);
+	}
 
 	const std::vector<NodeMetadata> &nodes = nodeMetadatas[compositionIdentifier];
 	for (uint64_t nodeIndex = 0; nodeIndex < nodes.size(); ++nodeIndex)
 	{
-		NodeContext *nodeContext = createNodeContext(compositionIdentifier, nodeIndex);
-		zelAddNodeContext(compositionIdentifier, nodeIndex, nodeContext);
-
-		const std::vector<PortMetadata> &ports = nodes[nodeIndex].portMetadatas;
-		for (size_t portIndex = 0; portIndex < ports.size(); ++portIndex)
-			zelAddPortIdentifier(compositionIdentifier, ports[portIndex],
-								 zelGetPortContextData(zelGetNodeContextPortContext(nodeContext, portIndex)),
-								 zelGetNodeContextSemaphore(nodeContext), nodeIndex);
-		for (size_t portIndex = 0; portIndex < ports.size(); ++portIndex)
-			if (zelGetPortContextData(zelGetNodeContextPortContext(nodeContext, portIndex)))
-				setPortValue(compositionIdentifier, ports[portIndex].identifier.c_str(),
-							 ports[portIndex].initialValue.c_str(), false, false, false, false, true);
+		Classified node(isTop, nodes[nodeIndex].identifier);
+		if (node.diffClass == DiffClass::Unchanged || node.diffClass == DiffClass::Removed)
+			carryOverNode(compositionIdentifier, nodeIndex);
+		else
+			createNode(compositionIdentifier, nodeIndex, nodes[nodeIndex], node.diffClass, node.replacement,
+					   createNodeContext, setPortValue);
 	}
+	if (isLiveUpdate)
+		finishCarryOver(destroyNodeContext);
 	return compositionContext;
 }
 
 void zelCompositionContextFiniHelper(const char *compositionIdentifier, ZelDestroyNodeContextFunction destroyNodeContext,
 									 ZelReleasePortDataFunction releasePortData)
 {
+	HelperLock lock;
+	const bool isTop = isTopLevel(compositionIdentifier);
 	const std::vector<NodeMetadata> &nodes = nodeMetadatas[compositionIdentifier];
 	for (uint64_t nodeIndex = 0; nodeIndex < nodes.size(); ++nodeIndex)
 	{
-		NodeContext *nodeContext = zelGetNodeContext(compositionIdentifier, nodeIndex);
-		const std::vector<PortMetadata> &ports = nodes[nodeIndex].portMetadatas;
-		for (size_t portIndex = 0; portIndex < ports.size(); ++portIndex)
-		{
-			if (nodeContext)
-				if (void *data = zelGetPortContextData(zelGetNodeContextPortContext(nodeContext, portIndex)))
-					releasePortData(data, ports[portIndex].typeIndex);
-			zelRemovePortIdentifier(compositionIdentifier, ports[portIndex].identifier);
-		}
-		if (nodeContext)
-			destroyNodeContext(compositionIdentifier, nodes[nodeIndex].identifier.c_str(), nodeContext);
-		zelRemoveNodeContext(compositionIdentifier, nodeIndex);
+		Classified node(isTop, nodes[nodeIndex].identifier);
+		if (!isTop)
+			node.diffClass = DiffClass::Removed;
+		if (node.diffClass == DiffClass::Unchanged || node.diffClass == DiffClass::Added)
+			continue;
+		finishNode(compositionIdentifier, nodeIndex, nodes[nodeIndex], node.diffClass, node.replacement,
+				   destroyNodeContext, releasePortData);
 	}
 
-	if (isTopLevel(compositionIdentifier))
+	if (!isTop)
+		nodeMetadatas.erase(compositionIdentifier);
+	else if (compositionDiff)
+	{
+		parkCarriedOver(compositionIdentifier);
+		nodeMetadatas.clear();
+	}
+	else
 	{
 		NodeContext *compositionContext = zelGetCompositionContext(compositionIdentifier);
 		zelRemoveNodeContext(compositionIdentifier, CompositionNodeIndex);
@@ -357,20 +382,6 @@ void zelCompositionContextFiniHelper(const char *compositionIdentifier, ZelDestr
 			zelFreeNodeContext(compositionContext);
 		nodeMetadatas.clear();
 	}
-	else
-		nodeMetadatas.erase(compositionIdentifier);
-}
-
-bool zelIsNodeBeingRemovedOrReplaced(const char *nodeIdentifier, json_object **replacement)
-{
-	DiffClass diffClass = findNodeInCompositionDiff(nodeIdentifier, replacement);
-	return diffClass == DiffClass::None || diffClass == DiffClass::Removed || diffClass == DiffClass::Replaced;
-}
-
-bool zelIsNodeBeingAddedOrReplaced(const char *nodeIdentifier, json_object **replacement)
-{
-	DiffClass diffClass = findNodeInCompositionDiff(nodeIdentifier, replacement);
-	return diffClass == DiffClass::None || diffClass == DiffClass::Added || diffClass == DiffClass::Replaced;
 }
 
 char *zelConcatenateStrings2(const char *a, const char *b) { return concatenate({a, b}); }

@@ -24,10 +24,11 @@ extern char *compositionDiff;
 typedef NodeContext *(*ZelCreateNodeContextFunction)(const char *compositionIdentifier, uint64_t nodeIndex);
 typedef void (*ZelDestroyNodeContextFunction)(const char *compositionIdentifier, const char *nodeIdentifier,
 											  NodeContext *nodeContext);
-/* The five flags: lock the node, re-run makers, send telemetry, release the old value, store the new one. */
+/* The five flags, each non-zero for yes: lock the node, re-run makers, send telemetry, release the old
+ * value, store the new one. They are ints, as in the composition's exported set function. */
 typedef void (*ZelSetPortValueFunction)(const char *compositionIdentifier, const char *portIdentifier,
-										const char *valueAsString, bool shouldLockNode, bool shouldRerunMakers,
-										bool shouldSendTelemetry, bool shouldReleaseOldValue, bool shouldStoreNewValue);
+										const char *valueAsString, int shouldLockNode, int shouldRerunMakers,
+										int shouldSendTelemetry, int shouldReleaseOldValue, int shouldStoreNewValue);
 typedef void (*ZelReleasePortDataFunction)(void *portData, uint64_t typeIndex);
 
 /* Metadata, declared by the composition's set-up before the init helper. */
@@ -58,9 +59,13 @@ void zelCompositionContextFiniHelper(const char *compositionIdentifier, ZelDestr
 
 /* Which node instances to initialise and finalise: every one when no difference is set. When an
  * element of the difference names the node as the old or new half of a replacement, it is stored
- * in *replacement (a json_object with a reference of its own, released by the caller). */
+ * in *replacement (a json_object with a reference of its own, released by the caller); a null
+ * `replacement` asks for the answer alone. */
 bool zelIsNodeBeingRemovedOrReplaced(const char *nodeIdentifier, struct json_object **replacement);
 bool zelIsNodeBeingAddedOrReplaced(const char *nodeIdentifier, struct json_object **replacement);
+/* A live update: the context that the replaced composition left for the node (index -1: the
+ * composition's own), registered again under the node index; null after logging. */
+NodeContext *zelCarryOverNodeContext(const char *compositionIdentifier, uint64_t nodeIndex);
 
 /* New heap strings, freed by the caller with free(). */
 char *zelConcatenateStrings2(const char *a, const char *b);
@@ -70,8 +75,16 @@ char *zelConcatenateStrings(const char **strings, size_t count);
 #ifdef __cplusplus
 }
 
-/* The number of entries left in all of the registry's tables, for tests. */
+#include <shared_mutex>
+
+/* Held by a host's read or change of a port value, so that no helper frees what it reaches
+ * meanwhile; the helpers wait for it. Events need no lock: they never overlap the helpers. */
+std::shared_lock<std::shared_mutex> ZelRegistry_lockForHostAccess();
+
+/* The number of entries left in all of the registry's live tables, and in the carried-over tables
+ * of a live update, for tests. */
 size_t ZelRegistry_countEntries(void);
+size_t ZelRegistry_countCarriedOverEntries(void);
 #endif
 
 #endif

@@ -85,12 +85,16 @@ extern "C" void zelInitInProcess(void *zmqContext, const char *controlUrl, const
 			return;
 	}
 
-	ZelControlQueue = ZelQueue_createSerial("zel.runtime.control");
+	// A host that replaces its composition starts the next one in the same process: what the
+	// first start made for the process is used again.
+	if (!ZelControlQueue)
+		ZelControlQueue = ZelQueue_createSerial("zel.runtime.control");
 	hasBeenUnpaused = false;
 	isPaused = startPaused;
 	isStopped = false;
 	isStopRequested = false;
-	zelTriggerWorkersScheduled = ZelGroup_create();
+	if (!zelTriggerWorkersScheduled)
+		zelTriggerWorkersScheduled = ZelGroup_create();
 	zelPrepareFiniCallbacks(finiCallbackList);
 	zelPrepareStop();
 	ZelApp_runnerPid = runnerPid;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <json-c/json.h>
 
@@ -30,6 +31,9 @@ namespace
 // Written on the telemetry queue (open, close), read by the senders on any thread. Every use of
 // the socket itself happens on the telemetry queue, one message at a time.
 std::atomic<void *> ZMQTelemetry{nullptr};
+// A sender takes its own reference to the queue under the lock, so the close can let the queue go
+// while a late send (a stop request during the stop) is still on its way to it.
+std::mutex telemetryQueueLock;
 ZelQueue ZelTelemetryQueue = nullptr;
 ZelTimer telemetryTimer = nullptr;
 ZelSemaphore telemetryCanceledSemaphore = nullptr;
@@ -78,13 +82,22 @@ void sendOnQueue(void *context)
 void zelTelemetrySend(int type, zmq_msg_t *frames, unsigned int count)
 {
 	Send send{type, frames, count};
-	if (!isConnected() || !ZelTelemetryQueue)
+	ZelQueue queue = nullptr;
+	if (isConnected())
+	{
+		std::lock_guard<std::mutex> lock(telemetryQueueLock);
+		queue = ZelTelemetryQueue;
+		if (queue)
+			ZelQueue_retain(queue);
+	}
+	if (!queue)
 	{
 		for (unsigned int i = 0; i < count; ++i)
 			zmq_msg_close(&frames[i]);
 		return;
 	}
-	ZelQueue_sync(ZelTelemetryQueue, &send, sendOnQueue);
+	ZelQueue_sync(queue, &send, sendOnQueue);
+	ZelQueue_release(queue);
 }
 
 void sendStrings(int type, const char *text)
@@ -147,6 +160,7 @@ bool zelTelemetryOpenSocket(void *zmqContext, const char *url)
 		return false;
 	}
 	ZMQTelemetry.store(socket);
+	std::lock_guard<std::mutex> lock(telemetryQueueLock);
 	ZelTelemetryQueue = ZelQueue_createSerial("zel.runtime.telemetry");
 	return true;
 }
@@ -183,11 +197,15 @@ void zelTelemetryClose(void)
 		telemetryTimer = nullptr;
 		telemetryCanceledSemaphore = nullptr;
 	}
-	if (ZelTelemetryQueue)
+	ZelQueue queue = nullptr;
 	{
-		ZelQueue_sync(ZelTelemetryQueue, nullptr, closeSocket);
-		ZelQueue_release(ZelTelemetryQueue);
-		ZelTelemetryQueue = nullptr;
+		std::lock_guard<std::mutex> lock(telemetryQueueLock);
+		std::swap(queue, ZelTelemetryQueue);
+	}
+	if (queue)
+	{
+		ZelQueue_sync(queue, nullptr, closeSocket);
+		ZelQueue_release(queue);
 	}
 	else
 		closeSocket(nullptr);

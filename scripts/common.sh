@@ -7,6 +7,7 @@ ZEL_PACKAGES=(
 	libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libx11-dev
 	qt6-base-dev qt6-qpa-plugins libxfixes-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core
 	xvfb xauth xdotool x11-utils openbox
+	libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
 	python3 openssl locales imagemagick
 )
 

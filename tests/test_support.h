@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
 
 #include "platform/heap/ZelHeap.h"
+#include "runtime/composition.h"
 
 // Waits (without asserting any timing) until the condition holds; false after a generous limit.
 inline bool eventually(const std::function<bool()> &condition,
@@ -37,6 +39,15 @@ inline size_t heapLiveObjects()
 	if (at != std::string::npos)
 		sscanf(report.c_str() + at, "ZelHeap: %zu live objects", &live);
 	return live;
+}
+
+// A port's value as JSON text, read through the composition's entry point; "(none)" for no value.
+inline std::string portValueText(const char *portIdentifier)
+{
+	char *text = zelGetPortValue(portIdentifier, ZelPortValueSerialization_String);
+	std::string value = text ? text : "(none)";
+	free(text);
+	return value;
 }
 
 #endif

@@ -195,8 +195,7 @@ extern "C" ZelImage ZelImage_makeFromBufferWithStride(void *pixels, uint32_t for
 		}
 		return nullptr;
 	}
-	// The texture pool takes 16-bit sizes.
-	if (pixelsWide > UINT16_MAX || pixelsHigh > UINT16_MAX)
+	if (!ZelGlPool_fitsSize(pixelsWide, pixelsHigh))
 		return fail();
 
 	zel::BorrowedGlContext gl;
@@ -261,7 +260,7 @@ extern "C" ZelImage ZelImage_makeFromBufferWithStride(void *pixels, uint32_t for
 
 extern "C" ZelImage ZelImage_makeColorImage(ZelColor color, uint64_t pixelsWide, uint64_t pixelsHigh)
 {
-	if (!pixelsWide || !pixelsHigh)
+	if (!pixelsWide || !pixelsHigh || !ZelGlPool_fitsSize(pixelsWide, pixelsHigh))
 		return nullptr;
 	return drawShader(ZelShader_makeUnlitColorShader(color), pixelsWide, pixelsHigh, ZelImageColorDepth_8bpc);
 }

@@ -443,6 +443,10 @@ void ZelShader_deactivate(ZelShader shader, ZelMesh_ElementAssemblyMethod method
 		glActiveTexture(GL_TEXTURE0 + unit++);
 		glBindTexture(GL_TEXTURE_2D, 0);
 	}
+	// The draws that sample the frame copies may still be pending; back in the pool, a copy can be
+	// taken and drawn into by another context at once, so it goes back only once they are done.
+	if (shader->colorBuffer || shader->depthBuffer)
+		ZelGlContext_flush(context);
 	for (ZelImage *buffer : {&shader->colorBuffer, &shader->depthBuffer})
 	{
 		if (!*buffer)

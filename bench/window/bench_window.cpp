@@ -8,6 +8,7 @@
 #include "runtime/startup.h"
 
 #include "bench/bench_support.h"
+#include "bench/window_support.h"
 #include "tests/shell/xvfb_server.h"
 
 #include <QCoreApplication>
@@ -36,70 +37,8 @@ void zelAddCompositionFiniCallback(ZelCompositionFiniCallback) {}
 
 namespace {
 
-/* Runs the main loop until `work`, on a thread of its own, is done. */
-void runInBackground(const std::function<void()> &work)
-{
-	std::atomic<bool> done{false};
-	std::thread thread([&] {
-		work();
-		done = true;
-		ZelEventLoop_break();
-	});
-	while (!done)
-		ZelEventLoop_processEvent(ZelEventLoop_WaitIndefinitely);
-	thread.join();
-}
-
-/* Runs the main loop, waiting for events as the program's does, for that long. */
-void pumpFor(double seconds)
-{
-	std::atomic<bool> done{false};
-	std::thread alarm([&] {
-		std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-		done = true;
-		ZelEventLoop_break();
-	});
-	while (!done)
-		ZelEventLoop_processEvent(ZelEventLoop_WaitIndefinitely);
-	alarm.join();
-}
-
-/* The owner's side: a cleared surface of the viewport's size each frame. */
-struct Clearer
-{
-	ZelGlContext context = nullptr;
-	unsigned width = 0, height = 0;
-	GLuint framebuffer = 0;
-};
-Clearer clearer;
 ZelWindowOpenGl window = nullptr;
 
-void init(void *, float)
-{
-	clearer.context = ZelGlContext_use();
-	ZelGlContext_leave(clearer.context);
-}
-void updateBacking(void *, float) {}
-void resize(void *, unsigned width, unsigned height)
-{
-	clearer.width = width;
-	clearer.height = height;
-}
-ZelIoSurface draw(void *)
-{
-	ZelGlContextScope scope(clearer.context);
-	GLuint texture;
-	ZelIoSurface surface = ZelIoSurfacePool_use(clearer.context, clearer.width, clearer.height, &texture);
-	if (!clearer.framebuffer)
-		glGenFramebuffers(1, &clearer.framebuffer);
-	glBindFramebuffer(GL_FRAMEBUFFER, clearer.framebuffer);
-	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, texture, 0);
-	glClearColor(0.2f, 0.4f, 0.6f, 1);
-	glClear(GL_COLOR_BUFFER_BIT);
-	glBindFramebuffer(GL_FRAMEBUFFER, 0);
-	ZelGlContext_flush(clearer.context);
-	return surface;
-}
 void redrawEveryFrame(ZelReal)
 {
 	ZelWindowOpenGl_redraw(window);
@@ -152,8 +91,7 @@ int main()
 	const pid_t server = startXvfb("1920x1200x24", &display);
 	setenv("DISPLAY", display.c_str(), 1);
 	runInBackground([] {
-		window = ZelWindowOpenGl_make(init, updateBacking, resize, draw, nullptr);
-		ZelRetain(window);
+		window = clearer::makeWindow();
 	});
 	if (!window)
 		return 1;
@@ -188,7 +126,7 @@ int main()
 		ZelWindowOpenGl_close(window);
 		ZelRelease(window);
 	});
-	ZelGlContext_disuse(clearer.context);
+	ZelGlContext_disuse(clearer::context);
 	kill(server, SIGTERM);
 	waitpid(server, nullptr, 0);
 	return 0;

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 ZEL_MODULE_DETAILS(ZelWindow, "{ \"title\" : \"ZelWindow\", \"dependencies\" : [ \"ZelApp\", \"Qt6Widgets\" ] }")
 
@@ -32,7 +34,8 @@ std::atomic<bool> isModalWindowOpen{false};
 std::atomic<QAbstractEventDispatcher *> dispatcher{nullptr};
 
 /* Watches every event of the application: Quit (the session or the platform asking the process to
- * end) becomes a stop request and goes no further; windows shown or hidden may change whether a
+ * end) becomes a stop request and goes no further; a window's activation reaches it after every
+ * other window has heard that it is not active; windows shown or hidden may change whether a
  * modal one is open, which is recomputed once the change has settled. */
 class ZelApplicationDelegate : public QObject
 {
@@ -42,6 +45,22 @@ public:
 		switch (event->type())
 		{
 		case QEvent::Quit: ZelShell::requestQuit(); return true;
+		case QEvent::ActivationChange:
+			// Qt tells the window that became active before the one that stopped being active; a
+			// main window saves the menu it replaces, so the others hear first.
+			if (auto *widget = qobject_cast<QWidget *>(object); widget && widget->isWindow() && widget->isActiveWindow())
+			{
+				// Guarded: a window that resigns may delete others (the menus it drops).
+				const QWidgetList windows = QApplication::topLevelWidgets();
+				const std::vector<QPointer<QWidget>> others(windows.begin(), windows.end());
+				for (const QPointer<QWidget> &other : others)
+					if (other && other != widget && other->isVisible() && other->windowType() != Qt::Popup)
+					{
+						QEvent change(QEvent::ActivationChange);
+						QCoreApplication::sendEvent(other, &change);
+					}
+			}
+			return false;
 		case QEvent::Show:
 		case QEvent::Hide:
 		case QEvent::WindowBlocked:
@@ -195,8 +214,12 @@ void ZelApp_fini(void)
 
 void ZelApp_finiWindows(void)
 {
+	// Saving a movie runs a modal panel, whose events may delete widgets of the list (menus).
+	QList<QPointer<QWidget>> widgets;
 	for (QWidget *widget : QApplication::topLevelWidgets())
-		if (auto *window = dynamic_cast<ZelRecordingWindow *>(widget))
+		widgets.append(widget);
+	for (const QPointer<QWidget> &widget : widgets)
+		if (auto *window = dynamic_cast<ZelRecordingWindow *>(widget.data()))
 			window->stopRecording();
 	while (QGuiApplication::overrideCursor())
 		QGuiApplication::restoreOverrideCursor();

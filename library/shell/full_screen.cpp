@@ -234,8 +234,9 @@ void ZelGraphicsWindow::setFullScreenProperty(const ZelWindowProperty &property)
 	setFullScreen(property.fullScreen, target);
 }
 
+#include "library/shell/x11_property.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <vector>
@@ -262,27 +263,6 @@ QRect rectOnServer(WId window)
 	return QRect(x, y, int(width), int(height));
 }
 
-/* A window's property of 32-bit items; empty when it has none or the window is gone (Qt's error
- * handler drops the error). */
-std::vector<unsigned long> property(Display *display, Window window, const char *name, Atom type)
-{
-	std::vector<unsigned long> items;
-	Atom actualType;
-	int format;
-	unsigned long count, remaining;
-	unsigned char *data = nullptr;
-	if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type, &actualType,
-						   &format, &count, &remaining, &data) == Success &&
-		data && format == 32)
-	{
-		const auto *values = reinterpret_cast<const unsigned long *>(data);
-		items.assign(values, values + count);
-	}
-	if (data)
-		XFree(data);
-	return items;
-}
-
 /* A manager is running when the root names its check window and that window names itself (one
  * that has gone leaves the root's word behind), and it honours full screen when it lists the state
  * among those it supports. */
@@ -292,10 +272,10 @@ bool windowManagerHonoursFullScreen()
 	if (!display)
 		return false;
 	const Window root = DefaultRootWindow(display);
-	const std::vector<unsigned long> check = property(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
-	if (check.size() != 1 || property(display, check[0], "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) != check)
+	const std::vector<unsigned long> check = ZelShell::windowProperty(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+	if (check.size() != 1 || ZelShell::windowProperty(display, check[0], "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) != check)
 		return false;
-	const std::vector<unsigned long> supported = property(display, root, "_NET_SUPPORTED", XA_ATOM);
+	const std::vector<unsigned long> supported = ZelShell::windowProperty(display, root, "_NET_SUPPORTED", XA_ATOM);
 	return std::count(supported.begin(), supported.end(), XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False)) > 0;
 }
 

@@ -1,8 +1,9 @@
-/* The graphics view: its own EGL context (in the share group, so a surface is shown by drawing its
- * texture) draws into an EGL window surface on the view's native window, from the draw queue. The
+/* The graphics view: its own EGL context (in the share group, so a surface is shown by a blit from
+ * its texture) draws into an EGL window surface on the view's native window, from the draw queue. The
  * GUI thread only mirrors geometry and state for the draw queue and queues presents on exposure. */
 #include "library/shell/graphics_view.h"
 
+#include "library/shell/window_recorder.h"
 #include "platform/heap/ZelHeap.h"
 #include "runtime/log.h"
 
@@ -17,47 +18,9 @@
 #define EGL_NO_X11
 #include <EGL/egl.h>
 
-#include <cstring>
-#include <string>
+#include <algorithm>
 
 namespace {
-
-const char *const vertexSource = R"(#version 150
-in vec2 position;
-void main()
-{
-	gl_Position = vec4(position, 0.0, 1.0);
-}
-)";
-
-/* Copies the texture pixel for pixel into the viewport whose lower-left corner is textureOrigin;
- * the surface's alpha is not shown. */
-const char *const fragmentSource = R"(#version 150
-uniform sampler2DRect t;
-uniform vec2 textureOrigin;
-out vec4 colour;
-void main()
-{
-	colour = vec4(texture(t, gl_FragCoord.xy - textureOrigin).rgb, 1.0);
-}
-)";
-
-GLuint compileShader(GLenum type, const char *source)
-{
-	GLuint shader = glCreateShader(type);
-	const GLint length = GLint(strlen(source));
-	glShaderSource(shader, 1, &source, &length);
-	glCompileShader(shader);
-	GLint logLength = 0;
-	glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
-	if (logLength > 0)
-	{
-		std::string log(size_t(logLength), '\0');
-		glGetShaderInfoLog(shader, logLength, nullptr, log.data());
-		ZEL_LOG("%s", log.c_str());
-	}
-	return shader;
-}
 
 QCursor circleCursor()
 {
@@ -151,9 +114,7 @@ ZelGraphicsView::~ZelGraphicsView()
 				ZelIoSurfacePool_signal(ZelIoSurfacePool_getIOSurfaceRef(ioSurface_));
 				ZelIoSurfacePool_disuse(ioSurface_);
 			}
-			glDeleteProgram(program_);
-			glDeleteVertexArrays(1, &vertexArray_);
-			glDeleteBuffers(1, &vertexBuffer_);
+			glDeleteFramebuffers(1, &readFramebuffer_);
 			ZelGlContext_leave(localContext_);
 		}
 		else if (ioSurface_)
@@ -226,7 +187,21 @@ void ZelGraphicsView::setCursorShape(ZelCursor cursor)
 void ZelGraphicsView::close()
 {
 	closed_ = true;
-	ZelQueue_sync(drawQueue_, [] {});  // a present under way ends first; the draw queue never waits on us
+	// A present under way ends first (the draw queue never waits on us); the owner, which may go
+	// once the view is closed, is called no more, also when the backing scale changes later.
+	ZelQueue_sync(drawQueue_, [this] {
+		std::lock_guard guard(rootContextLock_);
+		callbacks_ = {};
+	});
+}
+
+void ZelGraphicsView::setRecorder(ZelWindowRecorder *recorder)
+{
+	ZelQueue_sync(drawQueue_, [this, recorder] {
+		recorder_ = recorder;
+		if (recorder)
+			recorder->saveImage(ioSurface_);
+	});
 }
 
 unsigned long ZelGraphicsView::presentedFrameCount() const
@@ -354,6 +329,8 @@ void ZelGraphicsView::drawOnSurface()
 	ZelIoSurface surface = callbacks_.draw ? callbacks_.draw(callbacks_.userData) : nullptr;
 	if (!surface)
 		return;
+	if (recorder_)
+		recorder_->saveImage(surface);
 	if (ioSurface_)
 	{
 		// Given back with our context current, so that the pool fences our reads of it.
@@ -362,34 +339,6 @@ void ZelGraphicsView::drawOnSurface()
 		ZelIoSurfacePool_disuse(ioSurface_);
 	}
 	ioSurface_ = surface;
-}
-
-/* Once, in the view's context: the quad and the program that copies a surface onto the screen. */
-void ZelGraphicsView::makeDisplayProgram()
-{
-	if (program_)
-		return;
-	static const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-	glGenVertexArrays(1, &vertexArray_);
-	glBindVertexArray(vertexArray_);
-	glGenBuffers(1, &vertexBuffer_);
-	glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-	glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-	GLuint vertex = compileShader(GL_VERTEX_SHADER, vertexSource);
-	GLuint fragment = compileShader(GL_FRAGMENT_SHADER, fragmentSource);
-	program_ = glCreateProgram();
-	glAttachShader(program_, vertex);
-	glAttachShader(program_, fragment);
-	glBindFragDataLocation(program_, 0, "colour");
-	glLinkProgram(program_);
-	glDeleteShader(vertex);
-	glDeleteShader(fragment);
-	const GLint position = glGetAttribLocation(program_, "position");
-	textureOriginUniform_ = glGetUniformLocation(program_, "textureOrigin");
-	glUseProgram(program_);
-	glUniform1i(glGetUniformLocation(program_, "t"), 0);
-	glVertexAttribPointer(GLuint(position), 2, GL_FLOAT, GL_FALSE, 8, nullptr);
-	glEnableVertexAttribArray(GLuint(position));
 }
 
 /* Under eglSurfaceLock_. */
@@ -430,29 +379,35 @@ void ZelGraphicsView::present()
 		drawOnSurface();
 	if (!ioSurface_ || !localContext_)
 		return;
+	// The native window is read under the surface lock: once the GUI thread has dropped the
+	// surface of a window about to go, the mirror no longer names that window.
+	std::lock_guard guard(eglSurfaceLock_);
 	Mirror mirror;
 	{
-		std::lock_guard guard(mirrorLock_);
+		std::lock_guard mirrorGuard(mirrorLock_);
 		mirror = mirror_;
 	}
-	std::lock_guard guard(eglSurfaceLock_);
 	if (!ensureEglSurface(mirror) || !ZelGlContext_enterWithSurface(localContext_, eglSurface_))
 		return;
-	makeDisplayProgram();
-	glUseProgram(program_);
-	glBindVertexArray(vertexArray_);
 	if (viewport_ != QRect(QPoint(), mirror.backing))
 	{
 		glViewport(0, 0, mirror.backing.width(), mirror.backing.height());
 		glClearColor(0, 0, 0, 0);
 		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 	}
-	glActiveTexture(GL_TEXTURE0);
-	glBindTexture(GL_TEXTURE_RECTANGLE, ZelIoSurfacePool_getTexture(ioSurface_));
-	glUniform2f(textureOriginUniform_, GLfloat(viewport_.x()), GLfloat(viewport_.y()));
-	glViewport(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
-	glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-	glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+	// A blit, pixel for pixel into the viewport: in the software renderer it costs less than half
+	// of a draw that samples the surface. The window's 24-bit visual shows no alpha.
+	if (!readFramebuffer_)
+		glGenFramebuffers(1, &readFramebuffer_);
+	glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+	glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE,
+						   ZelIoSurfacePool_getTexture(ioSurface_), 0);
+	const int width = std::min<int>(ZelIoSurfacePool_getWidth(ioSurface_), viewport_.width());
+	const int height = std::min<int>(ZelIoSurfacePool_getHeight(ioSurface_), viewport_.height());
+	glBlitFramebuffer(0, 0, width, height, viewport_.x(), viewport_.y(), viewport_.x() + width,
+					  viewport_.y() + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+	glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, 0, 0);
+	glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 	if (eglSwapBuffers(eglDisplay(), static_cast<EGLSurface>(eglSurface_)))
 		++presentedFrames_;
 	else

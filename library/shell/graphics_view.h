@@ -58,6 +58,8 @@ struct ZelGraphicsViewWindowState
  * the window may not be resized. */
 QRect ZelGraphicsView_viewportFor(QSize backing, float scale, const ZelGraphicsViewWindowState &window);
 
+class ZelWindowRecorder;
+
 class ZelGraphicsView : public QWindow
 {
 public:
@@ -75,12 +77,17 @@ public:
 	void executeWithRootContext(const std::function<void(ZelGlContext)> &work);
 	/* The backing scale factor the owner was last told about. Any thread. */
 	float backingScaleFactorCached() const;
+	/* Where frames are drawn, in points from the view's bottom left (mouse.cpp). Any thread. */
+	QRectF viewportInPoints() const;
 
 	/* GUI thread. */
 	void setWindowState(const ZelGraphicsViewWindowState &state);
 	void setCursorShape(ZelCursor cursor);
-	/* No frame is presented any more. */
+	/* No frame is presented any more and the owner's callbacks are dropped. */
 	void close();
+	/* Each new surface goes to `recorder` (null: none) from now on, starting with the one shown
+	 * now; returns once no surface is being handed to the previous one. */
+	void setRecorder(ZelWindowRecorder *recorder);
 	/* Called on the GUI thread after the owner was told of a new backing scale (old, new). */
 	std::function<void(float, float)> backingScaleChanged;
 
@@ -109,7 +116,6 @@ private:
 	/* Draw queue. */
 	void drawOnSurface();
 	void present();
-	void makeDisplayProgram();
 	bool ensureEglSurface(const Mirror &mirror);
 	void dropEglSurface();
 
@@ -140,8 +146,8 @@ private:
 	QRect viewport_;
 	bool firstFrame_ = true;
 	ZelIoSurface ioSurface_ = nullptr;
-	GLuint program_ = 0, vertexArray_ = 0, vertexBuffer_ = 0;
-	GLint textureOriginUniform_ = -1;
+	ZelWindowRecorder *recorder_ = nullptr;
+	GLuint readFramebuffer_ = 0;  // in localContext_: the surface shown, read by the blit
 };
 
 #endif

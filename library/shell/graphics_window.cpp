@@ -2,6 +2,7 @@
  * triggers, window properties and aspect-ratio locking. Geometry is in Qt's global coordinates
  * (points, y down); "content" is the view, below the window's menu bar. */
 #include "library/shell/graphics_window.h"
+#include "library/shell/window_hints.h"
 
 #include "runtime/log.h"
 
@@ -62,6 +63,7 @@ ZelGraphicsWindow::ZelGraphicsWindow(const ZelGraphicsViewCallbacks &callbacks)
 	container_->setFocusPolicy(Qt::NoFocus);
 	container_->setMinimumSize(minimumContentSize);
 	setCentralWidget(container_);
+	initDrag();
 	// The window's top-left corner at the main screen's, its content below the menu bar.
 	const QMargins margins = contentMargins();
 	contentRectWhenWindowed_ = QRect(primaryScreenOrigin() + QPoint(margins.left(), margins.top()), initialContentSize);
@@ -195,11 +197,15 @@ void ZelGraphicsWindow::becomeMainWindow()
 	if (isMain_.exchange(true))
 		return;
 	setFullScreenPresentation(isFullScreen());
+	auto *fileMenu = new QMenu("File");
+	recordMenuItem_ = fileMenu->addAction(QString());
+	recordMenuItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
+	connect(recordMenuItem_, &QAction::triggered, this, [this] { toggleRecording(); });
 	auto *viewMenu = new QMenu("View");
 	QAction *fullScreen = viewMenu->addAction("Full Screen");
 	fullScreen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
 	connect(fullScreen, &QAction::triggered, this, [this] { toggleFullScreen(); });
-	ZelMenu previous = ZelApp_setMenuItems({viewMenu});
+	ZelMenu previous = ZelApp_setMenuItems({fileMenu, viewMenu});
 	// Activation may reach this window before the last main window hears that it resigned: take
 	// over the menu that window means to restore, rather than the one it installed.
 	if (menuOwner && menuOwner != this)
@@ -214,6 +220,7 @@ void ZelGraphicsWindow::becomeMainWindow()
 	// The shortcuts also work while kiosk full screen hides the menu bar.
 	for (QMenu *menu : ZelApp_getMenu()->menus())
 		addActions(menu->actions());
+	updateUI();
 }
 
 /* Restores the menu only when this window installed one: a window that was never main leaves
@@ -330,6 +337,10 @@ void ZelGraphicsWindow::setProperties(ZelList_ZelWindowProperty properties)
 			break;
 		case ZelWindowProperty_AspectRatioReset: unlockAspectRatio(); break;
 		case ZelWindowProperty_Resizable:
+			if (isKiosk_)
+				flagsWhenWindowed_.setFlag(Qt::WindowMaximizeButtonHint, property.resizable);
+			else
+				ZelShell::setMaximizeButton(this, property.resizable);
 			if (isFullScreen())
 				isResizableWhenWindowed_ = property.resizable;
 			else
@@ -356,6 +367,8 @@ void ZelGraphicsWindow::setAspectRatio(unsigned int width, unsigned int height)
 	aspectWidth_ = width;
 	aspectHeight_ = height;
 	updateViewState();
+	// Kept as the user resizes; for the content, below the menu bar of the windowed window.
+	ZelShell::setAspectRatioHint(this, QSize(int(width), int(height)), QMargins(0, menuBar()->sizeHint().height(), 0, 0));
 	if (isFullScreen() || width == 0 || height == 0)
 	{
 		fireShowedWindow();  // in full screen the view letterboxes
@@ -404,6 +417,7 @@ void ZelGraphicsWindow::unlockAspectRatio()
 {
 	aspectWidth_ = aspectHeight_ = 0;
 	updateViewState();
+	ZelShell::setAspectRatioHint(this, QSize(), QMargins());
 }
 
 /* After a change of backing scale: a size last given in pixels stays that many pixels. */

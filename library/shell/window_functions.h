@@ -7,6 +7,7 @@
 #define ZEL_LIBRARY_SHELL_WINDOW_FUNCTIONS_H
 
 #include "library/shell/graphics_view.h"
+#include "type/drag_event.h"
 #include "type/list/list.h"
 #include "type/window_reference.h"
 
@@ -55,6 +56,14 @@ double ZelWindowReference_getAspectRatio(ZelWindowReference window);
 /* Whether the window is the application's main (active) window. */
 bool ZelWindowReference_isFocused(ZelWindowReference window);
 bool ZelWindowReference_isFullscreen(ZelWindowReference window);
+/* Any thread: each a function taking a ZelDragEvent, added to (removed from) the window's drag
+ * listeners for entering, moving over, dropping on and leaving the window. NULL does nothing. */
+void ZelWindowReference_addDragCallbacks(ZelWindowReference window, void (*dragEntered)(ZelDragEvent),
+										 void (*dragMovedTo)(ZelDragEvent), void (*dragCompleted)(ZelDragEvent),
+										 void (*dragExited)(ZelDragEvent));
+void ZelWindowReference_removeDragCallbacks(ZelWindowReference window, void (*dragEntered)(ZelDragEvent),
+											void (*dragMovedTo)(ZelDragEvent), void (*dragCompleted)(ZelDragEvent),
+											void (*dragExited)(ZelDragEvent));
 
 #ifdef __cplusplus
 }

@@ -36,6 +36,13 @@ void ZelGlPool_releaseF(ZelGlPool_BufferType kind, unsigned int size, GLuint buf
 #define ZelGlPool_retain(buffer) ZelGlPool_retainF(buffer, __FILE__, __LINE__, __func__)
 #define ZelGlPool_release(kind, size, buffer) ZelGlPool_releaseF(kind, size, buffer, __FILE__, __LINE__, __func__)
 
+/* The pools take 16-bit sizes: a larger size must be refused before it reaches them, or it would be
+ * cut to another size. */
+static inline bool ZelGlPool_fitsSize(uint64_t width, uint64_t height)
+{
+	return width <= UINT16_MAX && height <= UINT16_MAX;
+}
+
 /* A GL_TEXTURE_2D texture with storage of that internal format and size (level 0, no mipmaps),
  * or 0. Every texture handed out, new or reused, has the pool's parameters: GL_LINEAR filters,
  * GL_CLAMP_TO_EDGE wrapping, a transparent border, no depth comparison, levels 0 to 0. It holds

@@ -1,8 +1,11 @@
-/* Buffer and texture pools, texture references and queries, the GL semaphore and constant names. */
+/* Buffer and texture pools, texture references and queries, what the pools give back when idle, the
+ * GL semaphore and constant names. */
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "tests/gl/gl_test.h"
 
@@ -99,6 +102,27 @@ TEST_F(GlPool, ReusedTexturesGetTheirParametersReset)
 	glBindTexture(GL_TEXTURE_2D, 0);
 	EXPECT_NE(ZelGlTexturePool_use(context, GL_RGBA8, 8, 4, GL_BGRA), texture); // still handed out
 	EXPECT_EQ(ZelGlTexturePool_use(context, GL_RGBA8, 0, 4, GL_BGRA), 0u);
+}
+
+// With nothing else given back afterwards, the pools still give back what stayed unused past the
+// idle delay: a texture of a photo's size, a surface of a window's.
+TEST_F(GlPool, UnusedTexturesAndSurfacesGoBackAfterTheIdleDelay)
+{
+	GLuint texture = ZelGlTexturePool_use(context, GL_RGBA8, 24, 12, GL_BGRA);
+	ZelGlTexture_retain(texture, nullptr, nullptr);
+	ZelGlTexture_release(GL_RGBA8, 24, 12, texture, GL_TEXTURE_2D);
+	GLuint surfaceTexture = 0;
+	ZelIoSurface surface = ZelIoSurfacePool_use(context, 24, 12, &surfaceTexture);
+	ASSERT_TRUE(surface);
+	ZelIoSurfacePool_signal(ZelIoSurfacePool_getIOSurfaceRef(surface));
+	ZelIoSurfacePool_disuse(surface);
+	EXPECT_TRUE(glIsTexture(texture));
+	EXPECT_TRUE(glIsTexture(surfaceTexture));
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+	while ((glIsTexture(texture) || glIsTexture(surfaceTexture)) && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	EXPECT_FALSE(glIsTexture(texture));
+	EXPECT_FALSE(glIsTexture(surfaceTexture));
 }
 
 TEST_F(GlPool, ClientOwnedTexturesGoToTheirCallbackAtTheLastRelease)

@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -110,6 +113,97 @@ TEST_F(GlSurface, LookedUpByIdInThisProcess)
 	EXPECT_EQ(ZelIoSurfacePool_use(context, width, height, &texture), surface);
 	ZelIoSurfacePool_signal(ZelIoSurfacePool_getIOSurfaceRef(surface));
 	ZelIoSurfacePool_disuse(surface);
+}
+
+// Two consumers of one id (an image's interprocess form read twice): once the first has signalled,
+// the producer may take the surface again while the second still waits on its fence and reads it.
+// The read holds the surface: it sees a whole frame, or refuses one being drawn again.
+TEST_F(GlSurface, AReadHoldsTheSurfaceAgainstItsProducer)
+{
+	constexpr int side = 512, rounds = 120;
+	std::mutex mutex;
+	std::condition_variable changed;
+	uint32_t publishedId = 0;
+	int publishedRound = -1, signalledRound = -1, readRound = -1, wrongReads = 0, reads = 0;
+	auto colourOf = [](int round) { return (unsigned char)(round + 5); };
+
+	gl_test::startCapture(); // the refusals' log lines
+	// A consumer's look-up of a round's id, once it is published, and its end of that round.
+	auto lookUp = [&](int round) {
+		std::unique_lock lock(mutex);
+		changed.wait(lock, [&] { return publishedRound == round; });
+		const uint32_t id = publishedId;
+		lock.unlock();
+		return ZelIoSurface_lookup(id);
+	};
+	auto finish = [&](ZelIOSurfaceRef found, int round, int &finishedRound) {
+		ZelIoSurfacePool_signal(found);
+		ZelIoSurface_release(found);
+		std::lock_guard lock(mutex);
+		finishedRound = round;
+		changed.notify_all();
+	};
+	std::thread early([&] {
+		for (int round = 0; round < rounds; ++round)
+			finish(lookUp(round), round, signalledRound);
+	});
+	std::thread reader([&] {
+		ZelGlContext own = ZelGlContext_use();
+		GLuint texture;
+		glGenTextures(1, &texture);
+		for (int round = 0; round < rounds; ++round)
+		{
+			ZelIOSurfaceRef found = lookUp(round);
+			glBindTexture(GL_TEXTURE_RECTANGLE, texture);
+			bool bound = ZelIoSurface_bindToTexture(found, GL_TEXTURE_RECTANGLE, GL_RGBA, side, side, GL_BGRA,
+													GL_UNSIGNED_INT_8_8_8_8_REV);
+			glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+			if (bound)
+			{
+				std::vector<unsigned char> rgba = gl_test::readRgba(GL_TEXTURE_RECTANGLE, texture, side, side);
+				// This round's frame, or a later one's when the producer drew the surface again
+				// and gave it back before this read began: whole either way.
+				bool whole = rgba[0] >= colourOf(round) && rgba[3] == 255;
+				for (size_t i = 0; i < rgba.size(); i += 4)
+					whole = whole && std::equal(rgba.begin() + i, rgba.begin() + i + 4, rgba.begin());
+				std::lock_guard lock(mutex);
+				++reads;
+				wrongReads += !whole;
+			}
+			finish(found, round, readRound);
+		}
+		glDeleteTextures(1, &texture);
+		ZelGlContext_disuse(own);
+	});
+
+	GLuint framebuffer;
+	glGenFramebuffers(1, &framebuffer);
+	for (int round = 0; round < rounds; ++round)
+	{
+		GLuint texture;
+		ZelIoSurface surface = ZelIoSurfacePool_use(context, side, side, &texture);
+		ASSERT_TRUE(surface);
+		glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, texture, 0);
+		glClearColor(colourOf(round) / 255.0f, 0, 0, 1);
+		glClear(GL_COLOR_BUFFER_BIT);
+		glBindFramebuffer(GL_FRAMEBUFFER, 0);
+		ZelIoSurfacePool_disuse(surface);
+		std::unique_lock lock(mutex);
+		// The reader may still be on the last round: the next one starts once the early consumer
+		// has signalled this one.
+		changed.wait(lock, [&] { return readRound == round - 1; });
+		publishedId = ZelIoSurfacePool_getId(surface);
+		publishedRound = round;
+		changed.notify_all();
+		changed.wait(lock, [&] { return signalledRound == round; });
+	}
+	early.join();
+	reader.join();
+	gl_test::stopCapture();
+	glDeleteFramebuffers(1, &framebuffer);
+	EXPECT_EQ(wrongReads, 0) << "of " << reads << " reads";
+	EXPECT_GT(reads, 0);
 }
 
 int runChild(uint32_t id)

@@ -7,6 +7,7 @@
 #include "platform/heap/ZelHeap.h"
 
 #include <cmath>
+#include <string>
 #include <thread>
 
 using gltest::bytesNear;
@@ -234,4 +235,65 @@ TEST(ImageRendererContexts, UniformsReachEveryContext)
 	ZelRelease(a);
 	ZelGlContext_disuse(second);
 	ZelGlContext_disuse(first);
+}
+
+// The pools take 16-bit sizes: a width of 70000 made a 4464-wide texture in an image that said
+// 70000. Every way a size reaches them gives no image instead.
+TEST_F(ImageRenderer, SizesThePoolsCannotHoldGiveNoImage)
+{
+	ZelShader shader = makeShader(probeSource);
+	const ZelColor white = ZelColor_makeWithRGBA(1, 1, 1, 1);
+	for (auto [width, height] : {std::pair<uint64_t, uint64_t>{70000, 2}, {2, 70000}, {65536, 65536}})
+	{
+		EXPECT_FALSE(ZelImageRenderer_draw(renderer, shader, width, height, ZelImageColorDepth_8bpc)) << width;
+		EXPECT_FALSE(ZelImage_makeColorImage(white, width, height)) << width;
+		const std::string json = "{\"color\": \"1, 1, 1, 1\", \"pixelsWide\": " + std::to_string(width) +
+								 ", \"pixelsHigh\": " + std::to_string(height) + "}";
+		EXPECT_FALSE(ZelImage_makeFromString(json.c_str())) << json;
+	}
+	EXPECT_FALSE(ZelImage_makeColorImage(white, 4294967296 + 2, 2)) << "not cut to 32 bits either";
+	EXPECT_TRUE(semaphoreIsFree());
+	ZelImage image = ZelImage_makeFromString("{\"color\": \"1, 1, 1, 1\", \"pixelsWide\": 3, \"pixelsHigh\": 2}");
+	ZelImage_retain(image);
+	ASSERT_TRUE(image) << "a size within them still makes an image";
+	EXPECT_EQ(image->pixelsWide, 3u);
+	ZelImage_release(image);
+	ZelShader_release(shader);
+}
+
+// A pooled context keeps its last user's state. The renderer's triangle faces the front, so a
+// context left culling front faces drew nothing; one left blending to zero drew nothing either.
+TEST(ImageRendererState, DrawsWhateverStateTheContextsLastUserLeft)
+{
+	const struct
+	{
+		const char *left;
+		void (*leave)();
+	} users[] = {
+		{"front faces culled", [] { glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); }},
+		{"both faces culled", [] { glEnable(GL_CULL_FACE); glCullFace(GL_FRONT_AND_BACK); }},
+		{"blending to zero", [] { glEnable(GL_BLEND); glBlendFunc(GL_ZERO, GL_ZERO); }},
+		{"blending off, depth test on", [] { glDisable(GL_BLEND); glEnable(GL_DEPTH_TEST); glDepthMask(GL_FALSE); }},
+	};
+	ZelShader shader = makeShader("#version 120\nvoid main() { gl_FragColor = vec4(0, 0, 0.5, 0.5); }\n");
+	const std::vector<unsigned char> expected = {128, 0, 0, 128, 128, 0, 0, 128};
+	for (const auto &user : users)
+	{
+		// The first user gives its context back as it left it; the next borrower gets that same
+		// context and draws on it with a renderer of its own.
+		ZelGlContext first = ZelGlContext_use();
+		user.leave();
+		ZelGlContext_disuse(first);
+		ZelGlContext context = ZelGlContext_use();
+		ASSERT_EQ(context, first) << "the pool hands the same context out again";
+		ZelImageRenderer renderer = ZelImageRenderer_make(context);
+		ZelRetain(renderer);
+		ZelImage image = ZelImageRenderer_draw(renderer, shader, 2, 1, ZelImageColorDepth_8bpc);
+		ZelImage_retain(image);
+		EXPECT_TRUE(bytesNear(readBgra(image), expected, 1)) << user.left;
+		ZelImage_release(image);
+		ZelRelease(renderer);
+		ZelGlContext_disuse(context);
+	}
+	ZelShader_release(shader);
 }

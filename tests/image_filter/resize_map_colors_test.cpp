@@ -165,6 +165,9 @@ TEST_F(ImageFilter, ResizeToTheOwnSizeCopiesAndKeepsColourDepth)
 	ZelImage_release(deep);
 
 	EXPECT_EQ(ZelImageResize_resize(nullptr, resize, renderer, ZelSizingMode_Fit, 10, 10), nullptr);
+	// Sizes the texture pool cannot hold are refused, not cut to 16 or 32 bits.
+	for (ZelInteger size : {ZelInteger(70000), ZelInteger(4294967296 + 8)})
+		EXPECT_EQ(ZelImageResize_resize(input, resize, renderer, ZelSizingMode_Fit, size, 8), nullptr) << size;
 	ZelImage_release(input);
 }
 

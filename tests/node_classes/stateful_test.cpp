@@ -260,7 +260,7 @@ TEST(ResizeImage, PassesAMatchingImageAndResizesOthers)
 	EXPECT_TRUE(gltest::bytesNear(gltest::readBgra(*resized), expected, 2));
 
 	for (auto size : std::vector<std::pair<ZelInteger, ZelInteger>>{
-			 {-8, 6}, {8, -6}, {0, 6}, {4294967296 + 8, 6}, {INT64_MIN, INT64_MIN}})
+			 {-8, 6}, {8, -6}, {0, 6}, {4294967296 + 8, 6}, {INT64_MIN, INT64_MIN}, {70000, 6}, {8, 65536}})
 	{
 		resize(image, size.first, size.second);
 		EXPECT_EQ(nullptr, *resized) << size.first << " x " << size.second;

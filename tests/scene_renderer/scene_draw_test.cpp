@@ -126,6 +126,25 @@ TEST_F(SceneRendererTest, TransparentShaderDrawsWithoutCullingOrDepthWrites)
 	EXPECT_TRUE(near(pixelAt(pixels, 200, 10, 10), behind));
 }
 
+// Another user of the renderer's context (the window recorder draws on the view's) leaves depth
+// testing and depth writes off and every face culled: the scene still hides what lies behind.
+TEST_F(SceneRendererTest, DrawsWithItsOwnStateAfterAnotherUserOfItsContext)
+{
+	const Rgba front = {255, 0, 0, 255};
+	ZelSceneObject root =
+		groupOf({colorQuad({1, 0, 0, 1}, 0, 0, 0.1f, 4, 4), colorQuad({0, 0, 1, 1}, 0, 0, -0.1f, 4, 4)});
+	{
+		ZelGlContextScope entered(context);
+		glEnable(GL_CULL_FACE);
+		glCullFace(GL_FRONT_AND_BACK);
+		glDisable(GL_DEPTH_TEST);
+		glDepthMask(GL_FALSE);
+	}
+	std::vector<unsigned char> pixels = render(root, 20, 10, ZelMultisample_Off, true);
+	ASSERT_FALSE(pixels.empty());
+	EXPECT_TRUE(near(pixelAt(pixels, 20, 10, 5), front));
+}
+
 TEST_F(SceneRendererTest, TwentyFiveLightsCountAllAndNameTwenty)
 {
 	// The shader declares room for 25 lights: red carries the count (/ 50), green the sum of the

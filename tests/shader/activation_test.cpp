@@ -265,6 +265,88 @@ void main()
 	ZelImage_release(supplied);
 }
 
+// The copy of the frame goes back to the pool at deactivation, while the draw that samples it may
+// still be pending: another context that takes it from the pool and draws into it at once must not
+// change what that draw shows.
+TEST_F(Rendering, FrameCopiesGoBackOnlyAfterTheDrawsThatSampleThem)
+{
+	ZelShader shader = makeShader("#version 120\nuniform sampler2D colorBuffer;\nvoid main() { gl_FragColor = "
+								  "texture2D(colorBuffer, gl_FragCoord.xy / 4.0); }\n",
+								  "#version 120\nattribute vec4 position;\nvoid main() { gl_Position = position; }\n");
+	const std::vector<unsigned char> cleared = {153, 102, 51, 255};
+	Framebuffer frame(0, false);
+	GLint position = -1;
+	ASSERT_TRUE(ZelShader_getAttributeLocations(shader, ZelMesh_IndividualTriangles, context, &position, nullptr,
+												nullptr, nullptr, nullptr));
+	ZelGlProgram program{};
+	ASSERT_TRUE(ZelShader_activate(shader, ZelMesh_IndividualTriangles, context, &program));
+	ASSERT_TRUE(shader->colorBuffer);
+	const GLuint copy = shader->colorBuffer->glTextureId;
+	glFlush(); // the copy is made; the draw below stays pending until the read
+	static const GLfloat triangle[] = {-1, -1, 3, -1, -1, 3};
+	glBindVertexArray(0);
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	glEnableVertexAttribArray(position);
+	glVertexAttribPointer(position, 2, GL_FLOAT, GL_FALSE, 0, triangle);
+	glDrawArrays(GL_TRIANGLES, 0, 3);
+	glDisableVertexAttribArray(position);
+	ZelShader_deactivate(shader, ZelMesh_IndividualTriangles, context);
+
+	// Another thread takes a texture of the copy's kind on its own context and paints it red
+	// (switching contexts on this thread would flush the pending draw first).
+	GLuint taken = 0;
+	std::thread([&taken] {
+		ZelGlContext other = ZelGlContext_use();
+		taken = ZelGlTexturePool_use(other, GL_RGBA, 4, 4, GL_BGRA);
+		GLuint paint = 0;
+		glGenFramebuffers(1, &paint);
+		glBindFramebuffer(GL_FRAMEBUFFER, paint);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, taken, 0);
+		glClearColor(1, 0, 0, 1);
+		glClear(GL_COLOR_BUFFER_BIT);
+		glBindFramebuffer(GL_FRAMEBUFFER, 0);
+		glDeleteFramebuffers(1, &paint);
+		ZelGlContext_flush(other);
+		ZelGlTexture_retain(taken, nullptr, nullptr);
+		ZelGlTexture_release(GL_RGBA, 4, 4, taken, GL_TEXTURE_2D);
+		ZelGlContext_disuse(other);
+	}).join();
+	ASSERT_TRUE(taken);
+
+	std::vector<unsigned char> pixels(4 * 4 * 4);
+	glReadPixels(0, 0, 4, 4, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+	for (size_t i = 0; i < pixels.size(); i += 4)
+		ASSERT_EQ(std::vector<unsigned char>(pixels.begin() + i, pixels.begin() + i + 4), cleared)
+			<< "pixel " << i / 4 << (taken == copy ? " (the copy was taken)" : "");
+	ZelShader_release(shader);
+}
+
+// Both stages compile, but the fragment stage calls a function nothing defines: the link fails.
+// It is tried once, logged once, and every later draw, on any context, fails without a new link.
+TEST_F(Rendering, AProgramThatFailedToLinkIsLoggedOnce)
+{
+	ZelShader shader = makeShader("#version 120\nvec4 undefinedColour();\nvoid main() { gl_FragColor = "
+								  "undefinedColour(); }\n");
+	testing::internal::CaptureStderr();
+	for (int draw = 0; draw < 3; ++draw)
+		EXPECT_FALSE(ZelImageRenderer_draw(renderer, shader, 2, 2, ZelImageColorDepth_8bpc));
+	std::thread([shader] {
+		ZelGlContext other = ZelGlContext_use();
+		ZelImageRenderer renderer = ZelImageRenderer_make(other);
+		ZelRetain(renderer);
+		EXPECT_FALSE(ZelImageRenderer_draw(renderer, shader, 2, 2, ZelImageColorDepth_8bpc));
+		ZelRelease(renderer);
+		ZelGlContext_disuse(other);
+	}).join();
+	const std::string log = testing::internal::GetCapturedStderr();
+	int links = 0;
+	const std::string linkError = "Couldn't link 'probe'";
+	for (size_t at = log.find(linkError); at != std::string::npos; at = log.find(linkError, at + 1))
+		++links;
+	EXPECT_EQ(links, 1) << log;
+	ZelShader_release(shader);
+}
+
 TEST(Activation, ThreadsDrawOneShaderOnContextsOfTheirOwn)
 {
 	ZelShader shader = ZelShader_makeUnlitColorShader({0, 1, 0, 1});

@@ -10,6 +10,14 @@ namespace
 {
 using Values = std::vector<ZelInteger>;
 constexpr uint64_t far = UINT64_MAX;
+// 8 TiB of integers: fewer than a vector's largest count, more than memory holds. The address
+// sanitizer's allocator ends the program instead of failing such an allocation, so there it is
+// asked for no more than any allocation can hold.
+#ifdef __SANITIZE_ADDRESS__
+constexpr uint64_t beyondMemory = far;
+#else
+constexpr uint64_t beyondMemory = uint64_t(1) << 40;
+#endif
 
 TEST(ListPositions, ReadingClampsToTheFirstAndLast)
 {
@@ -89,6 +97,7 @@ TEST(ListPositions, SettingClampsOrGrows)
 		// No list can grow that far: it is left as it was.
 		{{1, 2, 3}, far, true, {1, 2, 3}},
 		{{1, 2, 3}, far - 1, true, {1, 2, 3}},
+		{{1, 2, 3}, beyondMemory, true, {1, 2, 3}},
 	};
 	for (const auto &c : cases)
 	{
@@ -234,10 +243,13 @@ TEST(ListPositions, ReverseAndInPlaceData)
 		data[i] = 100 + i;
 	EXPECT_EQ(values(made), (Values{100, 101, 102}));
 
-	// A count no allocation can hold gives an empty list rather than failing.
-	IntegerList huge(ZelListCreateWithCount_ZelInteger(far, 0), ZelList_ZelInteger_retain);
-	ASSERT_NE(huge.list, nullptr);
-	EXPECT_EQ(ZelListGetCount_ZelInteger(huge), 0u);
-	EXPECT_EQ(ZelListGetData_ZelInteger(huge), nullptr);
+	// A count no allocation or no memory can hold gives an empty list rather than failing.
+	for (uint64_t count : {far, beyondMemory})
+	{
+		IntegerList huge(ZelListCreateWithCount_ZelInteger(count, 0), ZelList_ZelInteger_retain);
+		ASSERT_NE(huge.list, nullptr);
+		EXPECT_EQ(ZelListGetCount_ZelInteger(huge), 0u);
+		EXPECT_EQ(ZelListGetData_ZelInteger(huge), nullptr);
+	}
 }
 } // namespace

@@ -83,8 +83,9 @@ TEST_F(WindowTest, ClosingAWindowThatWasNeverMainKeepsTheApplicationMenu)
 	const ZelMenu menu = ZelApp_getMenu();
 	runInBackground([&] { ZelWindowOpenGl_close(window); });
 	EXPECT_EQ(ZelApp_getMenu(), menu);
-	ASSERT_EQ(ZelApp_getMenu()->menus().size(), 2);
-	EXPECT_EQ(ZelApp_getMenu()->menus()[1]->title(), "View");
+	ASSERT_EQ(ZelApp_getMenu()->menus().size(), 3);
+	EXPECT_EQ(ZelApp_getMenu()->menus()[1]->title(), "File");
+	EXPECT_EQ(ZelApp_getMenu()->menus()[2]->title(), "View");
 
 	runInBackground([&] {
 		ZelWindowOpenGl_close(second);

@@ -1,10 +1,15 @@
 /* The X server as the tests see it, through Xlib and XFixes. */
 #include "x11_probe.h"
 
+#include "library/shell/x11_property.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -17,6 +22,25 @@ struct Connection
 			XCloseDisplay(display);
 	}
 };
+
+/* A client message about a window to the window manager; `atom`, when given, goes in its second
+ * item. */
+void sendToWindowManager(unsigned long window, const char *type, std::array<long, 5> items, const char *atom = nullptr)
+{
+	Connection c;
+	if (!c.display)
+		return;
+	XEvent event = {};
+	event.xclient.type = ClientMessage;
+	event.xclient.window = window;
+	event.xclient.message_type = XInternAtom(c.display, type, False);
+	event.xclient.format = 32;
+	std::copy(items.begin(), items.end(), event.xclient.data.l);
+	if (atom)
+		event.xclient.data.l[1] = long(XInternAtom(c.display, atom, False));
+	XSendEvent(c.display, DefaultRootWindow(c.display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+	XSync(c.display, False);
+}
 
 }  // namespace
 
@@ -88,19 +112,8 @@ bool x11_probe::isInFullScreenState(unsigned long window)
 
 void x11_probe::requestFullScreenState(unsigned long window, bool isFullScreen)
 {
-	Connection c;
-	if (!c.display)
-		return;
-	XEvent event = {};
-	event.xclient.type = ClientMessage;
-	event.xclient.window = window;
-	event.xclient.message_type = XInternAtom(c.display, "_NET_WM_STATE", False);
-	event.xclient.format = 32;
-	event.xclient.data.l[0] = isFullScreen ? 1 : 0;  // add or remove
-	event.xclient.data.l[1] = long(XInternAtom(c.display, "_NET_WM_STATE_FULLSCREEN", False));
-	event.xclient.data.l[3] = 2;  // from a pager, as the user's
-	XSendEvent(c.display, DefaultRootWindow(c.display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-	XSync(c.display, False);
+	// Add or remove, from a pager, as the user's.
+	sendToWindowManager(window, "_NET_WM_STATE", {isFullScreen ? 1 : 0, 0, 0, 2, 0}, "_NET_WM_STATE_FULLSCREEN");
 }
 
 std::vector<int> x11_probe::windowRect(unsigned long window)
@@ -113,4 +126,45 @@ std::vector<int> x11_probe::windowRect(unsigned long window)
 		!XTranslateCoordinates(c.display, window, root, 0, 0, &rootX, &rootY, &child))
 		return {};
 	return {rootX, rootY, int(width), int(height)};
+}
+
+std::vector<long> x11_probe::aspectHints(unsigned long window)
+{
+	Connection c;
+	XSizeHints hints = {};
+	long supplied;
+	if (!c.display || !XGetWMNormalHints(c.display, window, &hints, &supplied) || !(hints.flags & PAspect))
+		return {};
+	const bool hasBase = hints.flags & PBaseSize;
+	return {hints.min_aspect.x, hints.min_aspect.y, hints.max_aspect.x, hints.max_aspect.y,
+			hasBase ? hints.base_width : 0, hasBase ? hints.base_height : 0};
+}
+
+std::vector<unsigned long> x11_probe::motifHints(unsigned long window)
+{
+	Connection c;
+	if (!c.display)
+		return {};
+	return ZelShell::windowProperty(c.display, window, "_MOTIF_WM_HINTS", AnyPropertyType);
+}
+
+std::vector<std::string> x11_probe::allowedActions(unsigned long window)
+{
+	Connection c;
+	std::vector<std::string> names;
+	if (!c.display)
+		return names;
+	for (unsigned long atom : ZelShell::windowProperty(c.display, window, "_NET_WM_ALLOWED_ACTIONS", XA_ATOM))
+		if (char *name = XGetAtomName(c.display, atom))
+		{
+			names.emplace_back(name);
+			XFree(name);
+		}
+	return names;
+}
+
+void x11_probe::startKeyboardResize(unsigned long window)
+{
+	// _NET_WM_MOVERESIZE_SIZE_KEYBOARD, from a pager, as the user's.
+	sendToWindowManager(window, "_NET_WM_MOVERESIZE", {0, 0, 9, 0, 2});
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,21 @@ struct List
 
 	static constexpr uint64_t summaryItemLimit = 20;
 	static constexpr uint64_t summaryByteLimit = 400;
+
+	/* False, with the list as it was, when memory cannot hold `count` elements: no exception
+	 * leaves a C function. */
+	static bool tryToResize(std::vector<T> &items, uint64_t count)
+	{
+		try
+		{
+			items.resize(count);
+			return true;
+		}
+		catch (const std::bad_alloc &)
+		{
+			return false;
+		}
+	}
 
 	static Record *make(const char *function, const char *variable)
 	{
@@ -51,7 +67,7 @@ struct List
 		// The caller fills every element in place and retains what it stores, so these are zero
 		// elements, never counted. A count no allocation can hold gives an empty list.
 		if (count <= list->items.max_size())
-			list->items.resize(count);
+			tryToResize(list->items, count);
 		return list;
 	}
 
@@ -123,9 +139,8 @@ struct List
 		if (grow && target >= items.size())
 		{
 			// target + 1 cannot overflow: target is at most UINT64_MAX - 1.
-			if (target + 1 > items.max_size())
+			if (target + 1 > items.max_size() || !tryToResize(items, target + 1))
 				return;
-			items.resize(target + 1);
 			items[target] = value;
 			Traits::retain(value);
 			return;

@@ -43,6 +43,11 @@ void deleteBuffers(const std::vector<GLuint> &buffers)
 }
 } // namespace
 
+bool zel_gl::sweepIdleBuffers()
+{
+	return sweepIdleNames(buffersMutex, idleBuffers, deleteBuffers);
+}
+
 extern "C" {
 
 GLuint ZelGlPool_use(ZelGlPool_BufferType kind, unsigned int size)
@@ -98,6 +103,7 @@ void ZelGlPool_releaseF(ZelGlPool_BufferType kind, unsigned int size, GLuint buf
 		idleBuffers.put({kind, size}, buffer);
 		expired = idleBuffers.expire();
 	}
+	zel_gl::sweepIdleSoon();
 	deleteBuffers(expired);
 }
 

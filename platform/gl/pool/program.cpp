@@ -3,6 +3,7 @@
  * locations. Geometry stages become "#version 150 compatibility" with injected layouts. */
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -13,6 +14,8 @@
 
 // context (null: none named or current), vertex, geometry, fragment, input layout, output count
 using ProgramKey = std::tuple<ZelGlContext, GLuint, GLuint, GLuint, const char *, int>;
+// The same without the context: stages that failed to link once fail on every context.
+using StagesKey = std::tuple<GLuint, GLuint, GLuint, const char *, int>;
 
 struct ZelGlProgramRecord
 {
@@ -32,6 +35,8 @@ std::mutex programsMutex;
 // used by one context.
 std::map<ProgramKey, ZelGlProgramRecord *> &programs = *new std::map<ProgramKey, ZelGlProgramRecord *>;
 std::unordered_map<GLuint, ZelGlProgramRecord *> &programsByName = *new std::unordered_map<GLuint, ZelGlProgramRecord *>;
+// Stages whose link failed (logged then), so that they are not linked and logged again on every draw.
+std::set<StagesKey> &failedLinks = *new std::set<StagesKey>;
 using VariantKey = std::tuple<GLuint, const char *, int>;
 std::map<VariantKey, GLuint> &geometryVariants = *new std::map<VariantKey, GLuint>;
 
@@ -95,6 +100,9 @@ ZelGlProgram useLocked(const ProgramKey &key, const char *shaderName)
 	if (found != programs.end())
 		return {found->second->name, found->second};
 	auto [context, vertexShader, geometryShader, fragmentShader, layout, outputCount] = key;
+	const StagesKey stages{vertexShader, geometryShader, fragmentShader, layout, outputCount};
+	if (failedLinks.count(stages))
+		return {0, nullptr};
 	zel_gl::GlScope scope(context);
 	if (!scope)
 		return {0, nullptr};
@@ -112,6 +120,7 @@ ZelGlProgram useLocked(const ProgramKey &key, const char *shaderName)
 	{
 		ZEL_LOG("Error: Couldn't link '%s':\n%s", shaderName, programLog(program).c_str());
 		glDeleteProgram(program);
+		failedLinks.insert(stages);
 		return {0, nullptr};
 	}
 	auto *record = new ZelGlProgramRecord;

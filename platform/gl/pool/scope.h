@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/gl/ZelGlPool.h"
@@ -60,13 +61,23 @@ double monotonicSeconds();
 /* Gives the texture bound to `target` the parameters of a freshly pooled texture. */
 void resetTextureParameters(GLenum target);
 
+/* How long a pooled object may stay unused before it goes back: the pools keep what the work of
+ * the moment uses, not what a burst of work once needed. */
+constexpr double maximumIdleSeconds = 3;
+
+/* Each pool's sweep: gives back what stayed unused too long; true while anything idle is left. */
+bool sweepIdleBuffers();
+bool sweepIdleTextures();
+bool sweepIdleSurfaces();
+/* Runs the sweeps on a pool thread once the idle delay has passed, and again while anything idle
+ * is left; called when something becomes idle. No sweep is pending while nothing is idle. */
+void sweepIdleSoon();
+
 /* Unused GL names by key, oldest first, dropped after `maximumIdleSeconds`. Not thread-safe:
  * its owner guards it. */
 template <typename Key> class IdleNames
 {
 public:
-	static constexpr double maximumIdleSeconds = 10;
-
 	GLuint take(const Key &key)
 	{
 		auto found = names_.find(key);
@@ -77,6 +88,7 @@ public:
 		return name;
 	}
 	void put(const Key &key, GLuint name) { names_[key].push_back({name, monotonicSeconds()}); }
+	bool empty() const { return names_.empty(); }
 	/* Removes and returns the names idle for too long. */
 	std::vector<GLuint> expire()
 	{
@@ -103,6 +115,22 @@ private:
 	};
 	std::map<Key, std::deque<Idle>> names_;
 };
+
+/* A pool's sweep: takes the names idle for too long under the pool's mutex and deletes them
+ * outside it; true while any idle name is left. */
+template <typename Key>
+bool sweepIdleNames(std::mutex &mutex, IdleNames<Key> &idle, void (*deleteNames)(const std::vector<GLuint> &))
+{
+	std::vector<GLuint> expired;
+	bool idleLeft;
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		expired = idle.expire();
+		idleLeft = !idle.empty();
+	}
+	deleteNames(expired);
+	return idleLeft;
+}
 } // namespace zel_gl
 
 #endif

@@ -12,12 +12,6 @@
 #include "platform/gl/pool/scope.h"
 #include "runtime/log.h"
 
-namespace
-{
-// A surface reusable and unused this long is deleted.
-constexpr double idleSurfaceSeconds = 60;
-} // namespace
-
 struct ZelIoSurfaceRecord final : ZelIOSurface
 {
 	GLuint texture = 0;
@@ -25,6 +19,7 @@ struct ZelIoSurfaceRecord final : ZelIOSurface
 	// Guarded by surfacesMutex.
 	bool handedOut = true;
 	bool publishing = false;
+	int readers = 0; // uploads reading it: it is neither reused nor dropped meanwhile
 	double givenBackAt = 0;
 	GLsync fence = nullptr; // the producer's work up to its give-back
 	zel_gl::SharedSurface shared;
@@ -44,7 +39,7 @@ uint32_t lastCounter = 0;					 // guarded by surfacesMutex
 
 bool reusable(const ZelIoSurfaceRecord *surface, double now)
 {
-	if (surface->handedOut || surface->publishing)
+	if (surface->handedOut || surface->publishing || surface->readers > 0)
 		return false;
 	bool signalled = surface->signalled || (surface->shared.header && surface->shared.header->signalled.load());
 	return signalled || now - surface->givenBackAt >= reclaimDelay;
@@ -62,6 +57,37 @@ uint32_t allocateId()
 			return id;
 	}
 	return 0;
+}
+
+/* Whether a reusable surface nobody looks at has stayed unused for the idle delay. */
+bool isDue(const ZelIoSurfaceRecord *surface, double now)
+{
+	return reusable(surface, now) && surface->lookups == 0 && now - surface->givenBackAt > zel_gl::maximumIdleSeconds;
+}
+
+/* Removes the surfaces due to be deleted, but `keep`; surfacesMutex is held. */
+std::vector<ZelIoSurfaceRecord *> takeDueLocked(double now, const ZelIoSurfaceRecord *keep)
+{
+	std::vector<ZelIoSurfaceRecord *> due;
+	for (ZelIoSurfaceRecord *candidate : surfaces)
+		if (candidate != keep && isDue(candidate, now))
+			due.push_back(candidate);
+	for (ZelIoSurfaceRecord *old : due)
+		surfaces.erase(std::find(surfaces.begin(), surfaces.end(), old));
+	return due;
+}
+
+/* With a context current. */
+void deleteSurfaces(const std::vector<ZelIoSurfaceRecord *> &due)
+{
+	for (ZelIoSurfaceRecord *old : due)
+	{
+		glDeleteTextures(1, &old->texture);
+		if (old->fence)
+			glDeleteSync(old->fence);
+		old->shared.remove();
+		delete old;
+	}
 }
 
 ZelIoSurfaceRecord *findLocked(uint32_t id)
@@ -84,7 +110,60 @@ GLsync fenceOf(ZelIoSurfaceRecord *surface)
 	std::lock_guard<std::mutex> lock(surfacesMutex);
 	return surface->fence;
 }
+
+/* Holds a given-back surface for a read: while held it is not handed out again, so its fence and
+ * pixels stay. Not held when it already was handed out again: its pixels are being replaced. */
+class ReadHold
+{
+public:
+	explicit ReadHold(ZelIoSurfaceRecord *surface) : surface_(surface)
+	{
+		std::lock_guard<std::mutex> lock(surfacesMutex);
+		held_ = !surface->handedOut;
+		if (held_)
+		{
+			++surface->readers;
+			fence_ = surface->fence;
+		}
+	}
+	~ReadHold()
+	{
+		std::lock_guard<std::mutex> lock(surfacesMutex);
+		if (held_)
+			--surface_->readers;
+	}
+	ReadHold(const ReadHold &) = delete;
+	ReadHold &operator=(const ReadHold &) = delete;
+	explicit operator bool() const { return held_; }
+	GLsync fence() const { return fence_; }
+
+private:
+	ZelIoSurfaceRecord *surface_;
+	bool held_ = false;
+	GLsync fence_ = nullptr;
+};
 } // namespace
+
+bool zel_gl::sweepIdleSurfaces()
+{
+	std::vector<ZelIoSurfaceRecord *> due;
+	bool idleLeft = false;
+	{
+		std::lock_guard<std::mutex> lock(surfacesMutex);
+		double now = monotonicSeconds();
+		due = takeDueLocked(now, nullptr);
+		for (ZelIoSurfaceRecord *surface : surfaces)
+			idleLeft = idleLeft || (reusable(surface, now) && surface->lookups == 0);
+	}
+	if (due.empty())
+		return idleLeft;
+	GlScope scope;
+	if (scope)
+		deleteSurfaces(due);
+	else
+		ZEL_LOG("Error: No GL context to delete %zu idle surfaces with.", due.size());
+	return idleLeft;
+}
 
 void ZelIoSurfaceRecord::release()
 {
@@ -97,7 +176,13 @@ bool ZelIoSurfaceRecord::upload(GLenum target, GLenum internalFormat, GLenum for
 	zel_gl::GlScope scope;
 	if (!scope)
 		return false;
-	waitFor(fenceOf(this));
+	ReadHold hold(this);
+	if (!hold)
+	{
+		ZEL_LOG("Error: Surface %u is being drawn again; its pixels are gone.", id);
+		return false;
+	}
+	waitFor(hold.fence());
 	std::vector<unsigned char> pixels(size_t(width) * height * 4);
 	{
 		zel_gl::TextureBinding binding(GL_TEXTURE_RECTANGLE);
@@ -135,12 +220,12 @@ ZelIoSurface ZelIoSurfacePool_use(ZelGlContext context, unsigned short width, un
 		std::lock_guard<std::mutex> lock(surfacesMutex);
 		double now = zel_gl::monotonicSeconds();
 		for (ZelIoSurfaceRecord *candidate : surfaces)
-			if (!surface && candidate->width == width && candidate->height == height && reusable(candidate, now))
+			if (candidate->width == width && candidate->height == height && reusable(candidate, now))
+			{
 				surface = candidate;
-			else if (reusable(candidate, now) && candidate->lookups == 0 && now - candidate->givenBackAt > idleSurfaceSeconds)
-				dropped.push_back(candidate);
-		for (ZelIoSurfaceRecord *old : dropped)
-			surfaces.erase(std::find(surfaces.begin(), surfaces.end(), old));
+				break;
+			}
+		dropped = takeDueLocked(now, surface);
 		if (surface)
 		{
 			surface->handedOut = true;
@@ -158,14 +243,7 @@ ZelIoSurface ZelIoSurfacePool_use(ZelGlContext context, unsigned short width, un
 			made = true;
 		}
 	}
-	for (ZelIoSurfaceRecord *old : dropped)
-	{
-		glDeleteTextures(1, &old->texture);
-		if (old->fence)
-			glDeleteSync(old->fence);
-		old->shared.remove();
-		delete old;
-	}
+	deleteSurfaces(dropped);
 	if (oldFence)
 		glDeleteSync(oldFence);
 	oldShared.remove();
@@ -211,6 +289,7 @@ void ZelIoSurfacePool_disuse(ZelIoSurface surface)
 		else
 			ZEL_LOG("Error: Surface %u was given back twice.", surface->id);
 	}
+	zel_gl::sweepIdleSoon();
 	if (fence)
 	{
 		zel_gl::GlScope scope;
@@ -221,8 +300,10 @@ void ZelIoSurfacePool_disuse(ZelIoSurface surface)
 
 void ZelIoSurfacePool_signal(ZelIOSurfaceRef surface)
 {
-	if (surface)
-		surface->signal();
+	if (!surface)
+		return;
+	surface->signal();
+	zel_gl::sweepIdleSoon();
 }
 
 uint32_t ZelIoSurfacePool_getId(ZelIoSurface surface)

@@ -60,6 +60,11 @@ void deleteTextures(const std::vector<GLuint> &textures)
 }
 } // namespace
 
+bool zel_gl::sweepIdleTextures()
+{
+	return sweepIdleNames(texturesMutex, idleTextures, deleteTextures);
+}
+
 extern "C" {
 
 GLuint ZelGlTexturePool_use(ZelGlContext context, GLenum internalFormat, unsigned short width,
@@ -150,6 +155,8 @@ void ZelGlTexture_release(GLenum internalFormat, unsigned short width, unsigned 
 		ZelGlTextureFreeRecord record{texture, target, internalFormat, width, height, released.freeContext};
 		released.freeCallback(&record);
 	}
+	else
+		zel_gl::sweepIdleSoon();
 	deleteTextures(expired);
 }
 

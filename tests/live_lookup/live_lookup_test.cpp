@@ -1,0 +1,175 @@
+/* Holders that read an object from its {"pointer": address} JSON and keep it, raced against the
+ * object's last release on another thread: they either hold a live object or get none, never a
+ * freed one, and every reference they take is given back. */
+#include "composition/graph.h"
+#include "composition/port_types.h"
+#include "platform/heap/ZelHeap.h"
+#include "tests/test_support.h"
+#include "type/image.h"
+#include "type/list/list.h"
+#include "type/window_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace
+{
+using namespace zel::composition;
+
+constexpr uint64_t StandInMark = 0x57494e44;
+
+// What a window is to the registry: a heap object that leaves the registry when it is destroyed.
+struct StandInWindow
+{
+	uint64_t mark = StandInMark;
+};
+
+void destroyStandIn(void *pointer)
+{
+	ZelWindowReference_unregisterWindow(pointer);
+	auto *window = static_cast<StandInWindow *>(pointer);
+	window->mark = 0;
+	delete window;
+}
+
+// Made with one reference, the test's.
+void *makeStandInWindow()
+{
+	auto *window = new StandInWindow;
+	ZelRegister(window, destroyStandIn);
+	ZelWindowReference_registerWindow(window);
+	ZelRetain(window);
+	return window;
+}
+
+// An image of texture 0 takes nothing from GL or the texture pool.
+void *makeImage()
+{
+	ZelImage image = ZelImage_make(0, GL_RGBA, 3, 1);
+	ZelRetain(image);
+	return image;
+}
+
+bool isStandIn(const void *object) { return static_cast<const StandInWindow *>(object)->mark == StandInMark; }
+bool isImage(const void *object) { return static_cast<ZelImage>(const_cast<void *>(object))->pixelsWide == 3; }
+
+const PortTypeOperations *operationsOf(std::string_view typeName)
+{
+	for (uint64_t index = 0; index < EventOnlyType; ++index)
+		if (portTypes[index].name == typeName)
+			return portTypeOperations(index);
+	return nullptr;
+}
+
+/* A port set of the type: stores the value read from the JSON, checks what it holds, releases it.
+ * False when it held nothing. */
+template <const char *typeName>
+bool setPort(const char *json, bool (*isAlive)(const void *))
+{
+	const PortTypeOperations *type = operationsOf(typeName);
+	void *value = nullptr;
+	type->retainFromString(&value, json);
+	if (!value)
+		return false;
+	EXPECT_TRUE(isAlive(value));
+	type->release(&value);
+	return true;
+}
+constexpr char windowReferenceType[] = "ZelWindowReference";
+constexpr char imageType[] = "ZelImage";
+
+// A list read from JSON holding the image as its one element.
+bool readImageList(const char *json, bool (*isAlive)(const void *))
+{
+	ZelList_ZelImage list = ZelList_ZelImage_makeFromString(("[" + std::string(json) + "]").c_str());
+	ZelRetain(list);
+	ZelImage image = ZelListGetValue_ZelImage(list, 1);
+	if (image)
+	{
+		EXPECT_TRUE(isAlive(image));
+	}
+	ZelRelease(list);
+	return image;
+}
+
+void *readWindow(json_object *js) { return ZelWindowReference_makeFromJson(js); }
+void *readImage(json_object *js) { return ZelImage_makeFromJson(js); }
+
+struct Holder
+{
+	const char *testName;
+	void *(*make)();
+	bool (*isAlive)(const void *);
+	bool (*read)(const char *json, bool (*isAlive)(const void *));
+	void *(*readFromJson)(json_object *js); // the type's own reader, which retains nothing
+};
+const Holder holders[] = {
+	{"WindowPort", makeStandInWindow, isStandIn, setPort<windowReferenceType>, readWindow},
+	{"ImagePort", makeImage, isImage, setPort<imageType>, readImage},
+	{"ImageList", makeImage, isImage, readImageList, readImage},
+};
+
+void PrintTo(const Holder &holder, std::ostream *out) { *out << holder.testName; }
+
+std::string pointerJson(const void *object)
+{
+	return "{\"pointer\": " + std::to_string(reinterpret_cast<intptr_t>(object)) + "}";
+}
+
+class LiveLookup : public testing::TestWithParam<Holder>
+{
+};
+
+TEST_P(LiveLookup, AHolderRacingTheLastReleaseHoldsALiveObjectOrNone)
+{
+	const Holder &holder = GetParam();
+	size_t liveBefore = heapLiveObjects();
+	for (int round = 0; round < 300; ++round)
+	{
+		void *object = holder.make();
+		std::string json = pointerJson(object);
+		std::atomic<bool> held{false};
+		std::thread releaser([&] {
+			while (!held.load())
+				std::this_thread::yield();
+			ZelRelease(object);
+		});
+		// Reads until the object is gone. Nothing else of its kind is made meanwhile, so its
+		// address names no other object.
+		while (holder.read(json.c_str(), holder.isAlive))
+			held.store(true);
+		held.store(true);
+		releaser.join();
+	}
+	EXPECT_EQ(heapLiveObjects(), liveBefore);
+}
+
+TEST_P(LiveLookup, AHolderGivesBackWhatItTakesAndTheTypesReaderTakesNothing)
+{
+	const Holder &holder = GetParam();
+	int notAnObject = 0;
+	size_t liveBefore = heapLiveObjects();
+	void *object = holder.make();
+	EXPECT_TRUE(holder.read(pointerJson(object).c_str(), holder.isAlive));
+	EXPECT_FALSE(holder.read(pointerJson(&notAnObject).c_str(), holder.isAlive));
+	EXPECT_EQ(ZelRetain(object), 2) << "only the test's reference is left";
+	ZelRelease(object);
+
+	json_object *js = json_tokener_parse(pointerJson(object).c_str());
+	EXPECT_EQ(holder.readFromJson(js), object);
+	EXPECT_EQ(ZelRetain(object), 2) << "a value read from JSON alone is not retained";
+	ZelRelease(object);
+	json_object_put(js);
+
+	ZelRelease(object);
+	EXPECT_EQ(heapLiveObjects(), liveBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, LiveLookup, testing::ValuesIn(holders),
+						 [](const testing::TestParamInfo<Holder> &info) { return std::string(info.param.testName); });
+} // namespace

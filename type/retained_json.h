@@ -1,0 +1,33 @@
+/* A value read from JSON and retained in one step, for holders that keep what they read. Where the
+ * JSON names a live object by its address, the reference is taken while the object cannot be
+ * destroyed; a value read first and retained afterwards may already have been freed. */
+#ifndef ZEL_TYPE_RETAINED_JSON_H
+#define ZEL_TYPE_RETAINED_JSON_H
+
+#include "type/image.h"
+#include "type/window_reference.h"
+
+#include <json-c/json.h>
+
+namespace zel
+{
+template <typename T> T retainFromJson(json_object *js, T (*makeFromJson)(json_object *), void (*retain)(T))
+{
+	T value = makeFromJson(js);
+	retain(value);
+	return value;
+}
+
+// The types whose JSON can name a live object by address.
+inline ZelImage retainFromJson(json_object *js, ZelImage (*)(json_object *), void (*)(ZelImage))
+{
+	return retainImageFromJson(js);
+}
+inline ZelWindowReference retainFromJson(json_object *js, ZelWindowReference (*)(json_object *),
+										 void (*)(ZelWindowReference))
+{
+	return retainWindowFromJson(js);
+}
+} // namespace zel
+
+#endif

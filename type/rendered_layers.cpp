@@ -129,7 +129,35 @@ char *summaryText(char *text)
 {
 	return text ? text : ZelText_format("%s", "");
 }
+
+/* How the window is read decides whether it comes retained. */
+ZelRenderedLayers readRenderedLayers(json_object *js, ZelWindowReference (*readWindow)(json_object *))
+{
+	ZelSceneObject root = ZelSceneObject_makeEmpty();
+	uint64_t pixelsWide = 0, pixelsHigh = 0;
+	ZelWindowReference window = nullptr;
+	float backingScaleFactor = 1.0f;
+	json_object *o;
+	if (json_object_object_get_ex(js, "rootSceneObject", &o))
+		root = ZelSceneObject_makeFromJson(o);
+	if (json_object_object_get_ex(js, "pixelsWide", &o))
+		pixelsWide = json_object_get_uint64(o);
+	if (json_object_object_get_ex(js, "pixelsHigh", &o))
+		pixelsHigh = json_object_get_uint64(o);
+	if (json_object_object_get_ex(js, "window", &o))
+		window = readWindow(o);
+	if (json_object_object_get_ex(js, "backingScaleFactor", &o))
+		backingScaleFactor = float(ZelReal_makeFromJson(o));
+	return ZelRenderedLayers_makeWithWindow(root, pixelsWide, pixelsHigh, backingScaleFactor, window);
+}
 } // namespace
+
+ZelRenderedLayers zel::retainRenderedLayersFromJson(json_object *js)
+{
+	ZelRenderedLayers renderedLayers = readRenderedLayers(js, zel::retainWindowFromJson);
+	ZelSceneObject_retain(renderedLayers.rootSceneObject);
+	return renderedLayers;
+}
 
 extern "C" {
 
@@ -352,22 +380,7 @@ bool ZelRenderedLayers_isPointInLayer(ZelRenderedLayers renderedLayers, ZelText 
 
 ZelRenderedLayers ZelRenderedLayers_makeFromJson(json_object *js)
 {
-	ZelSceneObject root = ZelSceneObject_makeEmpty();
-	uint64_t pixelsWide = 0, pixelsHigh = 0;
-	ZelWindowReference window = nullptr;
-	float backingScaleFactor = 1.0f;
-	json_object *o;
-	if (json_object_object_get_ex(js, "rootSceneObject", &o))
-		root = ZelSceneObject_makeFromJson(o);
-	if (json_object_object_get_ex(js, "pixelsWide", &o))
-		pixelsWide = json_object_get_uint64(o);
-	if (json_object_object_get_ex(js, "pixelsHigh", &o))
-		pixelsHigh = json_object_get_uint64(o);
-	if (json_object_object_get_ex(js, "window", &o))
-		window = ZelWindowReference_makeFromJson(o);
-	if (json_object_object_get_ex(js, "backingScaleFactor", &o))
-		backingScaleFactor = float(ZelReal_makeFromJson(o));
-	return ZelRenderedLayers_makeWithWindow(root, pixelsWide, pixelsHigh, backingScaleFactor, window);
+	return readRenderedLayers(js, ZelWindowReference_makeFromJson);
 }
 
 json_object *ZelRenderedLayers_getJson(ZelRenderedLayers renderedLayers)

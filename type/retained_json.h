@@ -5,6 +5,8 @@
 #define ZEL_TYPE_RETAINED_JSON_H
 
 #include "type/image.h"
+#include "type/rendered_layers.h"
+#include "type/rss_item.h"
 #include "type/window_reference.h"
 
 #include <json-c/json.h>
@@ -18,7 +20,7 @@ template <typename T> T retainFromJson(json_object *js, T (*makeFromJson)(json_o
 	return value;
 }
 
-// The types whose JSON can name a live object by address.
+// The types whose JSON can name a live object by address, or hold parts that do.
 inline ZelImage retainFromJson(json_object *js, ZelImage (*)(json_object *), void (*)(ZelImage))
 {
 	return retainImageFromJson(js);
@@ -27,6 +29,15 @@ inline ZelWindowReference retainFromJson(json_object *js, ZelWindowReference (*)
 										 void (*)(ZelWindowReference))
 {
 	return retainWindowFromJson(js);
+}
+inline ZelRenderedLayers retainFromJson(json_object *js, ZelRenderedLayers (*)(json_object *),
+										void (*)(ZelRenderedLayers))
+{
+	return retainRenderedLayersFromJson(js);
+}
+inline ZelRssItem retainFromJson(json_object *js, ZelRssItem (*)(json_object *), void (*)(ZelRssItem))
+{
+	return retainRssItemFromJson(js);
 }
 } // namespace zel
 

@@ -7,6 +7,8 @@
 #include "tests/test_support.h"
 #include "type/image.h"
 #include "type/list/list.h"
+#include "type/rendered_layers.h"
+#include "type/rss_item.h"
 #include "type/window_reference.h"
 
 #include <gtest/gtest.h>
@@ -66,36 +68,46 @@ const PortTypeOperations *operationsOf(std::string_view typeName)
 	return nullptr;
 }
 
-/* A port set of the type: stores the value read from the JSON, checks what it holds, releases it.
- * False when it held nothing. */
-template <const char *typeName>
-bool setPort(const char *json, bool (*isAlive)(const void *))
+/* A port set of the type: stores the value read from the text, checks the object it holds, releases
+ * the value. False when it held no object. */
+template <typename T>
+bool setPort(const char *typeName, const std::string &text, const void *(*objectIn)(const T &),
+			 bool (*isAlive)(const void *))
 {
 	const PortTypeOperations *type = operationsOf(typeName);
-	void *value = nullptr;
-	type->retainFromString(&value, json);
-	if (!value)
-		return false;
-	EXPECT_TRUE(isAlive(value));
-	type->release(&value);
-	return true;
-}
-constexpr char windowReferenceType[] = "ZelWindowReference";
-constexpr char imageType[] = "ZelImage";
-
-// A list read from JSON holding the image as its one element.
-bool readImageList(const char *json, bool (*isAlive)(const void *))
-{
-	ZelList_ZelImage list = ZelList_ZelImage_makeFromString(("[" + std::string(json) + "]").c_str());
-	ZelRetain(list);
-	ZelImage image = ZelListGetValue_ZelImage(list, 1);
-	if (image)
+	T value{};
+	type->retainFromString(&value, text.c_str());
+	const void *object = objectIn(value);
+	if (object)
 	{
-		EXPECT_TRUE(isAlive(image));
+		EXPECT_TRUE(isAlive(object));
+	}
+	type->release(&value);
+	return object;
+}
+
+// A list read from JSON holding one element, released once its object is checked.
+template <typename List, typename T>
+bool readList(const std::string &text, List (*makeFromString)(const char *), T (*get)(List, uint64_t),
+			  const void *(*objectIn)(const T &), bool (*isAlive)(const void *))
+{
+	List list = makeFromString(("[" + text + "]").c_str());
+	ZelRetain(list);
+	const void *object = objectIn(get(list, 1));
+	if (object)
+	{
+		EXPECT_TRUE(isAlive(object));
 	}
 	ZelRelease(list);
-	return image;
+	return object;
 }
+
+const void *itself(void *const &object) { return object; }
+const void *imageOf(const ZelImage &image) { return image; }
+const void *windowOf(const ZelRenderedLayers &layers) { return layers.window; }
+const void *imageOf(const ZelRssItem &item) { return item.image; }
+std::string inWindow(const char *json) { return "{\"window\": " + std::string(json) + "}"; }
+std::string inImage(const char *json) { return "{\"image\": " + std::string(json) + "}"; }
 
 void *readWindow(json_object *js) { return ZelWindowReference_makeFromJson(js); }
 void *readImage(json_object *js) { return ZelImage_makeFromJson(js); }
@@ -108,10 +120,29 @@ struct Holder
 	bool (*read)(const char *json, bool (*isAlive)(const void *));
 	void *(*readFromJson)(json_object *js); // the type's own reader, which retains nothing
 };
+using Alive = bool (*)(const void *);
 const Holder holders[] = {
-	{"WindowPort", makeStandInWindow, isStandIn, setPort<windowReferenceType>, readWindow},
-	{"ImagePort", makeImage, isImage, setPort<imageType>, readImage},
-	{"ImageList", makeImage, isImage, readImageList, readImage},
+	{"WindowPort", makeStandInWindow, isStandIn,
+	 [](const char *json, Alive alive) { return setPort<void *>("ZelWindowReference", json, itself, alive); },
+	 readWindow},
+	{"RenderedLayersPort", makeStandInWindow, isStandIn,
+	 [](const char *json, Alive alive) { return setPort("ZelRenderedLayers", inWindow(json), windowOf, alive); },
+	 readWindow},
+	{"ImagePort", makeImage, isImage,
+	 [](const char *json, Alive alive) { return setPort<ZelImage>("ZelImage", json, imageOf, alive); }, readImage},
+	{"ImageList", makeImage, isImage,
+	 [](const char *json, Alive alive) {
+		 return readList(json, ZelList_ZelImage_makeFromString, ZelListGetValue_ZelImage, imageOf, alive);
+	 },
+	 readImage},
+	{"RssItemPort", makeImage, isImage,
+	 [](const char *json, Alive alive) { return setPort<ZelRssItem>("ZelRssItem", inImage(json), imageOf, alive); },
+	 readImage},
+	{"RssItemList", makeImage, isImage,
+	 [](const char *json, Alive alive) {
+		 return readList(inImage(json), ZelList_ZelRssItem_makeFromString, ZelListGetValue_ZelRssItem, imageOf, alive);
+	 },
+	 readImage},
 };
 
 void PrintTo(const Holder &holder, std::ostream *out) { *out << holder.testName; }

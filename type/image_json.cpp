@@ -3,7 +3,6 @@
 #include "type/image.h"
 #include "type/image_internal.h"
 #include "type/image_interprocess.h"
-#include "platform/heap/ZelHeap.h"
 #include "type/text.h"
 #include "type/type.h"
 
@@ -57,7 +56,7 @@ ZelImage zel::retainImageFromJson(json_object *js)
 	if (js && json_object_object_get_ex(js, "pointer", &value))
 		return zel::retainLiveImage(addressIn(value));
 	ZelImage image = ZelImage_makeFromJson(js);
-	ZelRetain(image);
+	ZelImage_retain(image);
 	return image;
 }
 

@@ -130,8 +130,9 @@ char *summaryText(char *text)
 	return text ? text : ZelText_format("%s", "");
 }
 
-/* How the window is read decides whether it comes retained. */
-ZelRenderedLayers readRenderedLayers(json_object *js, ZelWindowReference (*readWindow)(json_object *))
+/* How the root and the window are read decides whether they come retained. */
+ZelRenderedLayers readRenderedLayers(json_object *js, ZelSceneObject (*readRoot)(json_object *),
+									 ZelWindowReference (*readWindow)(json_object *))
 {
 	ZelSceneObject root = ZelSceneObject_makeEmpty();
 	uint64_t pixelsWide = 0, pixelsHigh = 0;
@@ -139,7 +140,7 @@ ZelRenderedLayers readRenderedLayers(json_object *js, ZelWindowReference (*readW
 	float backingScaleFactor = 1.0f;
 	json_object *o;
 	if (json_object_object_get_ex(js, "rootSceneObject", &o))
-		root = ZelSceneObject_makeFromJson(o);
+		root = readRoot(o);
 	if (json_object_object_get_ex(js, "pixelsWide", &o))
 		pixelsWide = json_object_get_uint64(o);
 	if (json_object_object_get_ex(js, "pixelsHigh", &o))
@@ -154,9 +155,8 @@ ZelRenderedLayers readRenderedLayers(json_object *js, ZelWindowReference (*readW
 
 ZelRenderedLayers zel::retainRenderedLayersFromJson(json_object *js)
 {
-	ZelRenderedLayers renderedLayers = readRenderedLayers(js, zel::retainWindowFromJson);
-	ZelSceneObject_retain(renderedLayers.rootSceneObject);
-	return renderedLayers;
+	// A root absent from the JSON is the empty object, which holds nothing to retain.
+	return readRenderedLayers(js, zel::retainSceneObjectFromJson, zel::retainWindowFromJson);
 }
 
 extern "C" {
@@ -380,7 +380,7 @@ bool ZelRenderedLayers_isPointInLayer(ZelRenderedLayers renderedLayers, ZelText 
 
 ZelRenderedLayers ZelRenderedLayers_makeFromJson(json_object *js)
 {
-	return readRenderedLayers(js, ZelWindowReference_makeFromJson);
+	return readRenderedLayers(js, ZelSceneObject_makeFromJson, ZelWindowReference_makeFromJson);
 }
 
 json_object *ZelRenderedLayers_getJson(ZelRenderedLayers renderedLayers)

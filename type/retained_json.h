@@ -5,8 +5,10 @@
 #define ZEL_TYPE_RETAINED_JSON_H
 
 #include "type/image.h"
+#include "type/layer.h"
 #include "type/rendered_layers.h"
 #include "type/rss_item.h"
+#include "type/scene_object.h"
 #include "type/window_reference.h"
 
 #include <json-c/json.h>
@@ -29,6 +31,14 @@ inline ZelWindowReference retainFromJson(json_object *js, ZelWindowReference (*)
 										 void (*)(ZelWindowReference))
 {
 	return retainWindowFromJson(js);
+}
+inline ZelSceneObject retainFromJson(json_object *js, ZelSceneObject (*)(json_object *), void (*)(ZelSceneObject))
+{
+	return retainSceneObjectFromJson(js);
+}
+inline ZelLayer retainFromJson(json_object *js, ZelLayer (*)(json_object *), void (*)(ZelLayer))
+{
+	return retainLayerFromJson(js);
 }
 inline ZelRenderedLayers retainFromJson(json_object *js, ZelRenderedLayers (*)(json_object *),
 										void (*)(ZelRenderedLayers))

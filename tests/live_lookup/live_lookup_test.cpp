@@ -6,9 +6,12 @@
 #include "platform/heap/ZelHeap.h"
 #include "tests/test_support.h"
 #include "type/image.h"
+#include "type/layer.h"
 #include "type/list/list.h"
 #include "type/rendered_layers.h"
 #include "type/rss_item.h"
+#include "type/scene_object.h"
+#include "type/shader.h"
 #include "type/window_reference.h"
 
 #include <gtest/gtest.h>
@@ -57,8 +60,24 @@ void *makeImage()
 	return image;
 }
 
+void *makeShader()
+{
+	ZelShader shader = ZelShader_make("held");
+	ZelRetain(shader);
+	return shader;
+}
+
+void *makeMesh()
+{
+	ZelMesh mesh = ZelMesh_make(2);
+	ZelRetain(mesh);
+	return mesh;
+}
+
 bool isStandIn(const void *object) { return static_cast<const StandInWindow *>(object)->mark == StandInMark; }
-bool isImage(const void *object) { return static_cast<ZelImage>(const_cast<void *>(object))->pixelsWide == 3; }
+bool isImage(const void *object) { return static_cast<const _ZelImage *>(object)->pixelsWide == 3; }
+bool isShader(const void *object) { return static_cast<const _ZelShader *>(object)->objectScale == 1; }
+bool isMesh(const void *object) { return static_cast<ZelMesh>(const_cast<void *>(object))->submeshCount == 2; }
 
 const PortTypeOperations *operationsOf(std::string_view typeName)
 {
@@ -106,11 +125,28 @@ const void *itself(void *const &object) { return object; }
 const void *imageOf(const ZelImage &image) { return image; }
 const void *windowOf(const ZelRenderedLayers &layers) { return layers.window; }
 const void *imageOf(const ZelRssItem &item) { return item.image; }
+const void *shaderOf(const ZelLayer &layer) { return layer.sceneObject.shader; }
+const void *meshOf(const ZelLayer &layer) { return layer.sceneObject.mesh; }
+const void *childShaderOf(const ZelRenderedLayers &layers)
+{
+	ZelList_ZelSceneObject children = layers.rootSceneObject.childObjects;
+	return ZelListGetCount_ZelSceneObject(children) ? ZelListGetValue_ZelSceneObject(children, 1).shader : nullptr;
+}
 std::string inWindow(const char *json) { return "{\"window\": " + std::string(json) + "}"; }
 std::string inImage(const char *json) { return "{\"image\": " + std::string(json) + "}"; }
+std::string meshObjectWith(const char *key, const char *json)
+{
+	return "{\"type\": \"mesh\", \"" + std::string(key) + "\": " + json + "}";
+}
+std::string inChild(const char *json)
+{
+	return "{\"rootSceneObject\": {\"type\": \"group\", \"childObjects\": [" + meshObjectWith("shader", json) + "]}}";
+}
 
 void *readWindow(json_object *js) { return ZelWindowReference_makeFromJson(js); }
 void *readImage(json_object *js) { return ZelImage_makeFromJson(js); }
+void *readShader(json_object *js) { return ZelShader_makeFromJson(js); }
+void *readMesh(json_object *js) { return ZelMesh_makeFromJson(js); }
 
 struct Holder
 {
@@ -143,6 +179,21 @@ const Holder holders[] = {
 		 return readList(inImage(json), ZelList_ZelRssItem_makeFromString, ZelListGetValue_ZelRssItem, imageOf, alive);
 	 },
 	 readImage},
+	{"LayerPortShader", makeShader, isShader,
+	 [](const char *json, Alive alive) {
+		 return setPort<ZelLayer>("ZelLayer", meshObjectWith("shader", json), shaderOf, alive);
+	 },
+	 readShader},
+	{"LayerPortMesh", makeMesh, isMesh,
+	 [](const char *json, Alive alive) {
+		 return setPort<ZelLayer>("ZelLayer", meshObjectWith("mesh", json), meshOf, alive);
+	 },
+	 readMesh},
+	{"RenderedLayersChildShader", makeShader, isShader,
+	 [](const char *json, Alive alive) {
+		 return setPort<ZelRenderedLayers>("ZelRenderedLayers", inChild(json), childShaderOf, alive);
+	 },
+	 readShader},
 };
 
 void PrintTo(const Holder &holder, std::ostream *out) { *out << holder.testName; }

@@ -22,33 +22,16 @@ template <typename T> T retainFromJson(json_object *js, T (*makeFromJson)(json_o
 	return value;
 }
 
-// The types whose JSON can name a live object by address, or hold parts that do.
-inline ZelImage retainFromJson(json_object *js, ZelImage (*)(json_object *), void (*)(ZelImage))
-{
-	return retainImageFromJson(js);
-}
-inline ZelWindowReference retainFromJson(json_object *js, ZelWindowReference (*)(json_object *),
-										 void (*)(ZelWindowReference))
-{
-	return retainWindowFromJson(js);
-}
-inline ZelSceneObject retainFromJson(json_object *js, ZelSceneObject (*)(json_object *), void (*)(ZelSceneObject))
-{
-	return retainSceneObjectFromJson(js);
-}
-inline ZelLayer retainFromJson(json_object *js, ZelLayer (*)(json_object *), void (*)(ZelLayer))
-{
-	return retainLayerFromJson(js);
-}
-inline ZelRenderedLayers retainFromJson(json_object *js, ZelRenderedLayers (*)(json_object *),
-										void (*)(ZelRenderedLayers))
-{
-	return retainRenderedLayersFromJson(js);
-}
-inline ZelRssItem retainFromJson(json_object *js, ZelRssItem (*)(json_object *), void (*)(ZelRssItem))
-{
-	return retainRssItemFromJson(js);
-}
+// The types whose JSON can name a live object by address, or hold parts that do, with their readers.
+#define ZEL_RETAIN_FROM_JSON(T, retainTFromJson)                                            \
+	inline T retainFromJson(json_object *js, T (*)(json_object *), void (*)(T)) { return retainTFromJson(js); }
+ZEL_RETAIN_FROM_JSON(ZelImage, retainImageFromJson)
+ZEL_RETAIN_FROM_JSON(ZelWindowReference, retainWindowFromJson)
+ZEL_RETAIN_FROM_JSON(ZelSceneObject, retainSceneObjectFromJson)
+ZEL_RETAIN_FROM_JSON(ZelLayer, retainLayerFromJson)
+ZEL_RETAIN_FROM_JSON(ZelRenderedLayers, retainRenderedLayersFromJson)
+ZEL_RETAIN_FROM_JSON(ZelRssItem, retainRssItemFromJson)
+#undef ZEL_RETAIN_FROM_JSON
 } // namespace zel
 
 #endif

@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -25,6 +24,8 @@
 namespace
 {
 using namespace zel::composition;
+
+using Alive = bool (*)(const void *); // whether an object is what its holder stored, not freed
 
 constexpr uint64_t StandInMark = 0x57494e44;
 
@@ -91,7 +92,7 @@ const PortTypeOperations *operationsOf(std::string_view typeName)
  * the value. False when it held no object. */
 template <typename T>
 bool setPort(const char *typeName, const std::string &text, const void *(*objectIn)(const T &),
-			 bool (*isAlive)(const void *))
+			 Alive isAlive)
 {
 	const PortTypeOperations *type = operationsOf(typeName);
 	T value{};
@@ -108,7 +109,7 @@ bool setPort(const char *typeName, const std::string &text, const void *(*object
 // A list read from JSON holding one element, released once its object is checked.
 template <typename List, typename T>
 bool readList(const std::string &text, List (*makeFromString)(const char *), T (*get)(List, uint64_t),
-			  const void *(*objectIn)(const T &), bool (*isAlive)(const void *))
+			  const void *(*objectIn)(const T &), Alive isAlive)
 {
 	List list = makeFromString(("[" + text + "]").c_str());
 	ZelRetain(list);
@@ -152,11 +153,10 @@ struct Holder
 {
 	const char *testName;
 	void *(*make)();
-	bool (*isAlive)(const void *);
-	bool (*read)(const char *json, bool (*isAlive)(const void *));
+	Alive isAlive;
+	bool (*read)(const char *json, Alive isAlive);
 	void *(*readFromJson)(json_object *js); // the type's own reader, which retains nothing
 };
-using Alive = bool (*)(const void *);
 const Holder holders[] = {
 	{"WindowPort", makeStandInWindow, isStandIn,
 	 [](const char *json, Alive alive) { return setPort<void *>("ZelWindowReference", json, itself, alive); },

@@ -16,10 +16,12 @@
 #include "type/point.h"
 #include "type/real.h"
 #include "type/rendered_layers.h"
+#include "type/retained_json.h"
 #include "type/rss_item.h"
 #include "type/screen.h"
 #include "type/text.h"
 #include "type/time.h"
+#include "type/type.h"
 #include "type/window_property.h"
 #include "type/window_reference.h"
 
@@ -35,7 +37,11 @@ template <typename T> const T &valueIn(const void *buffer) { return *static_cast
 #define ZEL_PORT_TYPE_ROW(T, interprocess)                                                           \
 	PortTypeOperations{                                                                              \
 		sizeof(T),                                                                                   \
-		[](void *buffer, const char *jsonText) { *static_cast<T *>(buffer) = T##_makeFromString(jsonText); }, \
+		[](void *buffer, const char *jsonText) {                                                     \
+			*static_cast<T *>(buffer) = zelMakeFromString<T>(jsonText, [](json_object *js) {          \
+				return zel::retainFromJson(js, T##_makeFromJson, T##_retain);                        \
+			});                                                                                      \
+		},                                                                                           \
 		[](const void *buffer) { T##_retain(valueIn<T>(buffer)); },                                  \
 		[](const void *buffer) { T##_release(valueIn<T>(buffer)); },                                 \
 		[](const void *buffer) { return T##_getSummary(valueIn<T>(buffer)); },                       \

@@ -12,7 +12,7 @@ namespace zel::composition
 struct PortTypeOperations
 {
 	size_t size; // of the buffer
-	void (*makeFromString)(void *buffer, const char *jsonText);
+	void (*retainFromString)(void *buffer, const char *jsonText); // the value made and retained
 	void (*retain)(const void *buffer);
 	void (*release)(const void *buffer);
 	char *(*getSummary)(const void *buffer);

@@ -86,8 +86,7 @@ void zelModule_compositionSetPortValue(const char *compositionIdentifier, const 
 			memcpy(old.bytes, buffer, type->size);
 		if (storeNewValue)
 		{
-			type->makeFromString(buffer, valueAsJsonText);
-			type->retain(buffer);
+			type->retainFromString(buffer, valueAsJsonText);
 			if (sendTelemetry)
 				summary = type->getSummary(buffer);
 		}

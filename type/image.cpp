@@ -2,6 +2,7 @@
  * colours and copies, the wrap mode and colour depth of a texture, and freeing. */
 #include "type/image.h"
 #include "type/image_internal.h"
+#include "type/live_registry.h"
 #include "type/shader.h"
 #include "type/type.h"
 
@@ -11,8 +12,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <mutex>
-#include <unordered_set>
 
 ZEL_MODULE_DETAILS(ZelImage,
 	"{ \"title\" : \"Image\", \"description\" : \"An image residing in GPU memory (GL Texture Object).\", "
@@ -24,14 +23,9 @@ ZEL_MODULE_DETAILS(ZelImage,
 namespace
 {
 /* Addresses read from JSON are trusted only when they name an image that is still alive. */
-struct LiveImages
+zel::LiveRegistry &liveImages()
 {
-	std::mutex mutex;
-	std::unordered_set<const void *> addresses;
-};
-LiveImages &liveImages()
-{
-	static LiveImages *live = new LiveImages; // outlives every image, also those freed at exit
+	static zel::LiveRegistry *live = new zel::LiveRegistry; // outlives every image, also those freed at exit
 	return *live;
 }
 
@@ -50,22 +44,14 @@ ZelImage makeImage(uint32_t texture, uint32_t internalFormat, GLenum target, uin
 	t->freeContext = freeContext;
 	ZelRegister(t, freeImage);
 	ZelGlTexture_retain(texture, freeCallback, freeContext);
-	{
-		LiveImages &live = liveImages();
-		std::lock_guard lock(live.mutex);
-		live.addresses.insert(t);
-	}
+	liveImages().add(t);
 	return t;
 }
 
 void freeImage(void *pointer)
 {
 	ZelImage image = static_cast<ZelImage>(pointer);
-	{
-		LiveImages &live = liveImages();
-		std::lock_guard lock(live.mutex);
-		live.addresses.erase(image);
-	}
+	liveImages().remove(image);
 	// Uploads copy (there is no client storage), so the texture need not be detached from CPU
 	// buffers before it goes back.
 	ZelGlTexture_release(image->glInternalFormat, image->pixelsWide, image->pixelsHigh, image->glTextureId,
@@ -132,9 +118,12 @@ ZelImageCpuState *zel::imageCpuState(ZelImage image)
 
 bool zel::imageIsLive(const void *address)
 {
-	LiveImages &live = liveImages();
-	std::lock_guard lock(live.mutex);
-	return live.addresses.count(address) != 0;
+	return liveImages().contains(address);
+}
+
+ZelImage zel::retainLiveImage(const void *address)
+{
+	return static_cast<ZelImage>(liveImages().retain(address));
 }
 
 extern "C" ZelImage ZelImage_make(uint32_t glTextureId, uint32_t glInternalFormat, uint64_t pixelsWide,

@@ -95,6 +95,13 @@ extern char *ZelImage__moduleDetails;
 
 #ifdef __cplusplus
 }
+
+namespace zel
+{
+/* ZelImage_makeFromJson's image, retained; an image named by its address is retained while it
+ * cannot be destroyed. For holders that keep what they read. */
+ZelImage retainImageFromJson(json_object *js);
+} // namespace zel
 #endif
 
 #endif

@@ -31,6 +31,8 @@ namespace zel
 ZelImageCpuState *imageCpuState(ZelImage image);
 /* Whether the address is that of an image that has been made and not yet freed. */
 bool imageIsLive(const void *address);
+/* The image at the address, retained; null when no live image is there. */
+ZelImage retainLiveImage(const void *address);
 
 /* A context of the share group, current on this thread until the scope ends. */
 class BorrowedGlContext

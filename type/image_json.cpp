@@ -17,6 +17,14 @@ extern "C" json_object *ZelImage_getJson(ZelImage image)
 	return js;
 }
 
+namespace
+{
+void *addressIn(json_object *pointer)
+{
+	return reinterpret_cast<void *>(static_cast<intptr_t>(json_object_get_int64(pointer)));
+}
+} // namespace
+
 extern "C" ZelImage ZelImage_makeFromJson(json_object *js)
 {
 	if (!js)
@@ -24,7 +32,7 @@ extern "C" ZelImage ZelImage_makeFromJson(json_object *js)
 	json_object *value;
 	if (json_object_object_get_ex(js, "pointer", &value))
 	{
-		void *address = reinterpret_cast<void *>(static_cast<intptr_t>(json_object_get_int64(value)));
+		void *address = addressIn(value);
 		return zel::imageIsLive(address) ? static_cast<ZelImage>(address) : nullptr;
 	}
 	json_object *wide, *high;
@@ -40,6 +48,16 @@ extern "C" ZelImage ZelImage_makeFromJson(json_object *js)
 	if (json_object_object_get_ex(js, "ioSurface", &value))
 		return zel::makeImageFromSurface(value, pixelsWide, pixelsHigh, scaleFactor);
 	return nullptr;
+}
+
+ZelImage zel::retainImageFromJson(json_object *js)
+{
+	json_object *value;
+	if (js && json_object_object_get_ex(js, "pointer", &value))
+		return zel::retainLiveImage(addressIn(value));
+	ZelImage image = ZelImage_makeFromJson(js);
+	ZelImage_retain(image);
+	return image;
 }
 
 ZEL_TYPE_STRING_MEMBERS(ZelImage)

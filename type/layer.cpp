@@ -337,3 +337,8 @@ void ZelLayer_release(ZelLayer layer)
 }
 
 } // extern "C"
+
+ZelLayer zel::retainLayerFromJson(json_object *js)
+{
+	return wrap(zel::retainSceneObjectFromJson(js));
+}

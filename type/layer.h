@@ -91,6 +91,12 @@ extern char *ZelLayer__moduleDetails;
 
 #ifdef __cplusplus
 }
+
+namespace zel
+{
+/* ZelLayer_makeFromJson's layer, retained, as zel::retainSceneObjectFromJson reads its object. */
+ZelLayer retainLayerFromJson(json_object *js);
+} // namespace zel
 #endif
 
 #endif

@@ -4,6 +4,7 @@
 #include "type/mesh_internal.h"
 
 #include "type/list/list.h"
+#include "type/live_registry.h"
 #include "type/text.h"
 #include "type/type.h"
 
@@ -15,10 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <mutex>
 #include <string>
 #include <type_traits>
-#include <unordered_set>
 
 ZEL_MODULE_DETAILS(ZelMesh,
 	"{ \"title\" : \"Mesh\", \"description\" : \"A 3D shape represented by a set of vertices with associated "
@@ -29,32 +28,19 @@ ZEL_MODULE_DETAILS(ZelMesh,
 namespace
 {
 /* Addresses read from JSON are trusted only when they name a mesh that is still alive. */
-struct LiveMeshes
+zel::LiveRegistry &liveMeshes()
 {
-	std::mutex mutex;
-	std::unordered_set<const void *> addresses;
-};
-LiveMeshes &liveMeshes()
-{
-	static LiveMeshes *live = new LiveMeshes; // outlives every mesh, also those freed at exit
+	static zel::LiveRegistry *live = new zel::LiveRegistry; // outlives every mesh, also those freed at exit
 	return *live;
 }
 
-void setLive(const void *mesh, bool live)
+// The address under "pointer"; null when there is none.
+const void *addressIn(json_object *js)
 {
-	LiveMeshes &meshes = liveMeshes();
-	std::lock_guard lock(meshes.mutex);
-	if (live)
-		meshes.addresses.insert(mesh);
-	else
-		meshes.addresses.erase(mesh);
-}
-
-bool isLive(const void *address)
-{
-	LiveMeshes &meshes = liveMeshes();
-	std::lock_guard lock(meshes.mutex);
-	return meshes.addresses.count(address) != 0;
+	json_object *value;
+	if (!json_object_is_type(js, json_type_object) || !json_object_object_get_ex(js, "pointer", &value))
+		return nullptr;
+	return reinterpret_cast<void *>(static_cast<intptr_t>(json_object_get_int64(value)));
 }
 
 /* Never NULL, so that an array of no vertices still reads as present. */
@@ -113,7 +99,7 @@ ZelMesh zel::makeMesh(uint32_t submeshCount, bool singleton)
 		ZelRegisterSingletonF(m, __FILE__, __LINE__, __func__, "m");
 	else
 		ZelRegisterF(m, ZelMesh_free, __FILE__, __LINE__, __func__, "m");
-	setLive(m, true);
+	liveMeshes().add(m);
 	return m;
 }
 
@@ -220,7 +206,7 @@ extern "C" ZelMesh ZelMesh_copy(ZelMesh mesh)
 extern "C" void ZelMesh_free(void *pointer)
 {
 	ZelMesh mesh = static_cast<ZelMesh>(pointer);
-	setLive(mesh, false);
+	liveMeshes().remove(mesh);
 	for (uint32_t i = 0; i < mesh->submeshCount; ++i)
 	{
 		ZelSubmesh &s = mesh->submeshes[i];
@@ -317,11 +303,13 @@ extern "C" json_object *ZelMesh_getJson(ZelMesh mesh)
 
 extern "C" ZelMesh ZelMesh_makeFromJson(json_object *js)
 {
-	json_object *value;
-	if (!json_object_is_type(js, json_type_object) || !json_object_object_get_ex(js, "pointer", &value))
-		return nullptr;
-	void *address = reinterpret_cast<void *>(static_cast<intptr_t>(json_object_get_int64(value)));
-	return isLive(address) ? static_cast<ZelMesh>(address) : nullptr;
+	const void *address = addressIn(js);
+	return liveMeshes().contains(address) ? static_cast<ZelMesh>(const_cast<void *>(address)) : nullptr;
+}
+
+ZelMesh zel::retainMeshFromJson(json_object *js)
+{
+	return static_cast<ZelMesh>(liveMeshes().retain(addressIn(js)));
 }
 
 ZEL_TYPE_STRING_MEMBERS(ZelMesh)

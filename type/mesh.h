@@ -162,6 +162,12 @@ ZelBox ZelBox_encapsulate(ZelBox a, ZelBox b);
 
 #ifdef __cplusplus
 }
+
+namespace zel
+{
+/* The live mesh named by the JSON, retained while it cannot be destroyed; NULL for none. */
+ZelMesh retainMeshFromJson(json_object *js);
+} // namespace zel
 #endif
 
 #endif

@@ -129,7 +129,35 @@ char *summaryText(char *text)
 {
 	return text ? text : ZelText_format("%s", "");
 }
+
+/* How the root and the window are read decides whether they come retained. */
+ZelRenderedLayers readRenderedLayers(json_object *js, ZelSceneObject (*readRoot)(json_object *),
+									 ZelWindowReference (*readWindow)(json_object *))
+{
+	ZelSceneObject root = ZelSceneObject_makeEmpty();
+	uint64_t pixelsWide = 0, pixelsHigh = 0;
+	ZelWindowReference window = nullptr;
+	float backingScaleFactor = 1.0f;
+	json_object *o;
+	if (json_object_object_get_ex(js, "rootSceneObject", &o))
+		root = readRoot(o);
+	if (json_object_object_get_ex(js, "pixelsWide", &o))
+		pixelsWide = json_object_get_uint64(o);
+	if (json_object_object_get_ex(js, "pixelsHigh", &o))
+		pixelsHigh = json_object_get_uint64(o);
+	if (json_object_object_get_ex(js, "window", &o))
+		window = readWindow(o);
+	if (json_object_object_get_ex(js, "backingScaleFactor", &o))
+		backingScaleFactor = float(ZelReal_makeFromJson(o));
+	return ZelRenderedLayers_makeWithWindow(root, pixelsWide, pixelsHigh, backingScaleFactor, window);
+}
 } // namespace
+
+ZelRenderedLayers zel::retainRenderedLayersFromJson(json_object *js)
+{
+	// A root absent from the JSON is the empty object, which holds nothing to retain.
+	return readRenderedLayers(js, zel::retainSceneObjectFromJson, zel::retainWindowFromJson);
+}
 
 extern "C" {
 
@@ -352,22 +380,7 @@ bool ZelRenderedLayers_isPointInLayer(ZelRenderedLayers renderedLayers, ZelText 
 
 ZelRenderedLayers ZelRenderedLayers_makeFromJson(json_object *js)
 {
-	ZelSceneObject root = ZelSceneObject_makeEmpty();
-	uint64_t pixelsWide = 0, pixelsHigh = 0;
-	ZelWindowReference window = nullptr;
-	float backingScaleFactor = 1.0f;
-	json_object *o;
-	if (json_object_object_get_ex(js, "rootSceneObject", &o))
-		root = ZelSceneObject_makeFromJson(o);
-	if (json_object_object_get_ex(js, "pixelsWide", &o))
-		pixelsWide = json_object_get_uint64(o);
-	if (json_object_object_get_ex(js, "pixelsHigh", &o))
-		pixelsHigh = json_object_get_uint64(o);
-	if (json_object_object_get_ex(js, "window", &o))
-		window = ZelWindowReference_makeFromJson(o);
-	if (json_object_object_get_ex(js, "backingScaleFactor", &o))
-		backingScaleFactor = float(ZelReal_makeFromJson(o));
-	return ZelRenderedLayers_makeWithWindow(root, pixelsWide, pixelsHigh, backingScaleFactor, window);
+	return readRenderedLayers(js, ZelSceneObject_makeFromJson, ZelWindowReference_makeFromJson);
 }
 
 json_object *ZelRenderedLayers_getJson(ZelRenderedLayers renderedLayers)

@@ -101,6 +101,13 @@ extern char *ZelRenderedLayers__moduleDetails;
 
 #ifdef __cplusplus
 }
+
+namespace zel
+{
+/* ZelRenderedLayers_makeFromJson's value, retained; its window is retained while it cannot be
+ * destroyed. */
+ZelRenderedLayers retainRenderedLayersFromJson(json_object *js);
+} // namespace zel
 #endif
 
 #endif

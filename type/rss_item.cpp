@@ -5,10 +5,12 @@
 
 #include "platform/heap/ZelHeap.h"
 #include "type/list/list.h"
+#include "type/retained_json.h"
 #include "type/type.h"
 
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 ZEL_MODULE_DETAILS(ZelRssItem,
 	"{ \"title\" : \"RSS Feed Item\", \"description\" : \"An item from an RSS feed.\", \"keywords\" : [ ], "
@@ -21,13 +23,21 @@ struct Field
 {
 	const char *key;
 	void (*read)(ZelRssItem &item, json_object *js);
+	void (*retainFromJson)(ZelRssItem &item, json_object *js); // read, and retained if a heap part
 	json_object *(*write)(const ZelRssItem &item);
 };
+
+template <typename T> void retainPart(T part)
+{
+	if constexpr (std::is_pointer_v<T>)
+		ZelRetain(part);
+}
 
 template <auto member, auto fromJson, auto toJson>
 constexpr Field field(const char *key)
 {
 	return {key, [](ZelRssItem &item, json_object *js) { item.*member = fromJson(js); },
+			[](ZelRssItem &item, json_object *js) { item.*member = zel::retainFromJson(js, fromJson, retainPart); },
 			[](const ZelRssItem &item) { return toJson(item.*member); }};
 }
 
@@ -48,9 +58,9 @@ std::array<const void *, 7> heapParts(const ZelRssItem &item)
 {
 	return {item.title, item.author, item.description, item.url, item.imageUrl, item.image, item.categories};
 }
-} // namespace
 
-extern "C" ZelRssItem ZelRssItem_makeFromJson(json_object *js)
+// The item with each field present in the JSON read by the given member of its Field.
+ZelRssItem readItem(json_object *js, void (*Field::*read)(ZelRssItem &, json_object *))
 {
 	ZelRssItem item = {};
 	item.dateTime = NAN;
@@ -58,9 +68,20 @@ extern "C" ZelRssItem ZelRssItem_makeFromJson(json_object *js)
 	{
 		json_object *value;
 		if (json_object_object_get_ex(js, f.key, &value))
-			f.read(item, value);
+			(f.*read)(item, value);
 	}
 	return item;
+}
+} // namespace
+
+ZelRssItem zel::retainRssItemFromJson(json_object *js)
+{
+	return readItem(js, &Field::retainFromJson);
+}
+
+extern "C" ZelRssItem ZelRssItem_makeFromJson(json_object *js)
+{
+	return readItem(js, &Field::read);
 }
 
 extern "C" json_object *ZelRssItem_getJson(ZelRssItem item)

@@ -46,6 +46,12 @@ extern char *ZelRssItem__moduleDetails;
 
 #ifdef __cplusplus
 }
+
+namespace zel
+{
+/* ZelRssItem_makeFromJson's item, retained; its image is retained while it cannot be destroyed. */
+ZelRssItem retainRssItemFromJson(json_object *js);
+} // namespace zel
 #endif
 
 #endif

@@ -172,6 +172,13 @@ extern char *ZelSceneObject__moduleDetails;
 
 #include <type_traits>
 
+namespace zel
+{
+/* ZelSceneObject_makeFromJson's object, retained; its mesh and shader, and those of its children,
+ * are retained while they cannot be destroyed. */
+ZelSceneObject retainSceneObjectFromJson(json_object *js);
+} // namespace zel
+
 /* The walks with any callable, for C++ callers. */
 template <typename F>
 static inline void zelSceneObjectVisit(ZelSceneObject object, F &&f)

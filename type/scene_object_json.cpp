@@ -6,6 +6,8 @@
 #include "type/list/list.h"
 #include "type/type.h"
 
+#include "platform/heap/ZelHeap.h"
+
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -291,7 +293,21 @@ json_object *ZelSceneObject_getJson(ZelSceneObject object)
 	return js;
 }
 
-ZelSceneObject ZelSceneObject_makeFromJson(json_object *js)
+} // extern "C"
+
+namespace
+{
+/* The parts whose JSON names an object by address, and how they are read: the readers decide whether
+ * they come retained. */
+struct AddressedParts
+{
+	ZelMesh (*readMesh)(json_object *);
+	ZelShader (*readShader)(json_object *);
+	ZelMesh mesh = nullptr;
+	ZelShader shader = nullptr;
+};
+
+ZelSceneObject readSceneObject(json_object *js, AddressedParts &parts)
 {
 	Reader in{js};
 	ZelSceneObjectSubType type = ZelSceneObject_typeFromCString(json_object_get_string(in.get("type")));
@@ -301,8 +317,9 @@ ZelSceneObject ZelSceneObject_makeFromJson(json_object *js)
 		return ZelSceneObject_makeGroup(in.children(), in.transform());
 	case ZelSceneObjectSubType_Mesh:
 	{
-		ZelSceneObject o = ZelSceneObject_make(ZelMesh_makeFromJson(in.get("mesh")),
-											   ZelShader_makeFromJson(in.get("shader")), in.transform(), in.children());
+		parts.mesh = parts.readMesh(in.get("mesh"));
+		parts.shader = parts.readShader(in.get("shader"));
+		ZelSceneObject o = ZelSceneObject_make(parts.mesh, parts.shader, in.transform(), in.children());
 		o.isRealSize = in.boolean("isRealSize");
 		o.preservePhysicalSize = in.boolean("preservePhysicalSize");
 		o.blendMode =
@@ -336,12 +353,32 @@ ZelSceneObject ZelSceneObject_makeFromJson(json_object *js)
 	{
 		ZelSceneObject o = ZelSceneObject_makeText(in.text("text"), in.font());
 		o.transform = in.transform();
-		o.mesh = ZelMesh_makeFromJson(in.get("mesh"));
+		o.mesh = parts.mesh = parts.readMesh(in.get("mesh"));
 		return o;
 	}
 	default:
 		return ZelSceneObject_makeEmpty();
 	}
+}
+} // namespace
+
+ZelSceneObject zel::retainSceneObjectFromJson(json_object *js)
+{
+	AddressedParts parts{zel::retainMeshFromJson, zel::retainShaderFromJson};
+	ZelSceneObject object = readSceneObject(js, parts);
+	// The whole is retained, so the mesh's and shader's own references from the read are never their last.
+	ZelSceneObject_retain(object);
+	ZelRelease(parts.mesh);
+	ZelRelease(parts.shader);
+	return object;
+}
+
+extern "C" {
+
+ZelSceneObject ZelSceneObject_makeFromJson(json_object *js)
+{
+	AddressedParts parts{ZelMesh_makeFromJson, ZelShader_makeFromJson};
+	return readSceneObject(js, parts);
 }
 
 char *ZelSceneObject_getSummary(ZelSceneObject object)

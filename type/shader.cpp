@@ -4,6 +4,7 @@
 #include "type/shader.h"
 #include "type/shader_internal.h"
 
+#include "type/live_registry.h"
 #include "type/type.h"
 
 #include "platform/heap/ZelHeap.h"
@@ -14,7 +15,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <unordered_set>
 
 ZEL_MODULE_DETAILS(ZelShader,
 	"{ \"title\" : \"Graphics Shader\", \"description\" : \"A graphics shader program, specifying how to render a "
@@ -38,32 +38,25 @@ ShaderContexts &shaderContexts()
 }
 
 /* Addresses read from JSON are trusted only when they name a shader that is still alive. */
-struct LiveShaders
+zel::LiveRegistry &liveShaders()
 {
-	std::mutex mutex;
-	std::unordered_set<const void *> addresses;
-};
-LiveShaders &liveShaders()
-{
-	static LiveShaders *live = new LiveShaders; // outlives every shader, also those freed at exit
+	static zel::LiveRegistry *live = new zel::LiveRegistry; // outlives every shader, also those freed at exit
 	return *live;
 }
 
-bool shaderIsLive(const void *address)
+// The address under "pointer"; null when there is none.
+const void *addressIn(json_object *js)
 {
-	LiveShaders &live = liveShaders();
-	std::lock_guard lock(live.mutex);
-	return live.addresses.count(address);
+	json_object *value;
+	if (!json_object_object_get_ex(js, "pointer", &value))
+		return nullptr;
+	return reinterpret_cast<void *>(static_cast<intptr_t>(json_object_get_int64(value)));
 }
 
 void freeShader(void *pointer)
 {
 	ZelShader shader = static_cast<ZelShader>(pointer);
-	{
-		LiveShaders &live = liveShaders();
-		std::lock_guard lock(live.mutex);
-		live.addresses.erase(shader);
-	}
+	liveShaders().remove(shader);
 	ZelRelease(shader->name);
 	// The compiled stages and linked programs belong to the pool library.
 	for (ZelShaderProgram *program : {&shader->pointProgram, &shader->lineProgram, &shader->triangleProgram})
@@ -241,9 +234,7 @@ ZelShader ZelShader_make(const char *name)
 		program->expectedOutputPrimitiveCount = 1;
 	shader->objectScale = 1;
 	shader->lock = ZelSemaphore_create(1);
-	LiveShaders &live = liveShaders();
-	std::lock_guard lock(live.mutex);
-	live.addresses.insert(shader);
+	liveShaders().add(shader);
 	return shader;
 }
 
@@ -493,14 +484,22 @@ ZelShader ZelShader_makeFromJson(json_object *js)
 {
 	if (!js)
 		return nullptr;
-	json_object *value;
-	if (!json_object_object_get_ex(js, "pointer", &value))
+	if (!json_object_object_get_ex(js, "pointer", nullptr))
 		return ZelShader_makeDefaultShader();
-	void *address = reinterpret_cast<void *>(static_cast<intptr_t>(json_object_get_int64(value)));
-	return shaderIsLive(address) ? static_cast<ZelShader>(address) : nullptr;
+	const void *address = addressIn(js);
+	return liveShaders().contains(address) ? static_cast<ZelShader>(const_cast<void *>(address)) : nullptr;
 }
 
 } // extern "C"
+
+ZelShader zel::retainShaderFromJson(json_object *js)
+{
+	if (js && json_object_object_get_ex(js, "pointer", nullptr))
+		return static_cast<ZelShader>(liveShaders().retain(addressIn(js)));
+	ZelShader shader = ZelShader_makeFromJson(js);
+	ZelRetain(shader);
+	return shader;
+}
 
 ZEL_TYPE_STRING_MEMBERS(ZelShader)
 

@@ -191,6 +191,13 @@ extern char *ZelShader__moduleDetails;
 
 #ifdef __cplusplus
 }
+
+namespace zel
+{
+/* ZelShader_makeFromJson's shader, retained; a shader named by its address is retained while it
+ * cannot be destroyed. */
+ZelShader retainShaderFromJson(json_object *js);
+} // namespace zel
 #endif
 
 #endif

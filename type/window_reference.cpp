@@ -3,12 +3,11 @@
 #include "type/window_reference.h"
 
 #include "platform/heap/ZelHeap.h"
+#include "type/live_registry.h"
 #include "type/text.h"
 #include "type/type.h"
 
 #include <cstdint>
-#include <mutex>
-#include <unordered_set>
 
 ZEL_MODULE_DETAILS(ZelWindowReference,
 	"{ \"title\" : \"Window\", \"description\" : \"A reference to a graphics window.\", \"keywords\" : [ ], "
@@ -16,19 +15,27 @@ ZEL_MODULE_DETAILS(ZelWindowReference,
 
 namespace {
 
-struct Registry
+zel::LiveRegistry &registry()
 {
-	std::mutex lock;
-	std::unordered_set<const void *> windows;
-};
-
-Registry &registry()
-{
-	static Registry *instance = new Registry;  // windows may leave it during the process's exit
+	static zel::LiveRegistry *instance = new zel::LiveRegistry;  // windows may leave it during the process's exit
 	return *instance;
 }
 
+// The address under "pointer", or null.
+void *addressIn(json_object *js)
+{
+	json_object *pointer;
+	if (!json_object_is_type(js, json_type_object) || !json_object_object_get_ex(js, "pointer", &pointer))
+		return nullptr;
+	return reinterpret_cast<void *>(intptr_t(json_object_get_int64(pointer)));
+}
+
 }  // namespace
+
+ZelWindowReference zel::retainWindowFromJson(json_object *js)
+{
+	return registry().retain(addressIn(js));
+}
 
 extern "C" {
 
@@ -39,10 +46,7 @@ ZelWindowReference ZelWindowReference_make(void *window)
 
 ZelWindowReference ZelWindowReference_makeFromJson(json_object *js)
 {
-	json_object *pointer;
-	if (!json_object_is_type(js, json_type_object) || !json_object_object_get_ex(js, "pointer", &pointer))
-		return nullptr;
-	auto window = reinterpret_cast<ZelWindowReference>(intptr_t(json_object_get_int64(pointer)));
+	ZelWindowReference window = addressIn(js);
 	return ZelWindowReference_isLive(window) ? window : nullptr;
 }
 
@@ -84,22 +88,17 @@ void ZelWindowReference_release(ZelWindowReference window)
 
 void ZelWindowReference_registerWindow(ZelWindowReference window)
 {
-	std::lock_guard guard(registry().lock);
-	registry().windows.insert(window);
+	registry().add(window);
 }
 
 void ZelWindowReference_unregisterWindow(ZelWindowReference window)
 {
-	std::lock_guard guard(registry().lock);
-	registry().windows.erase(window);
+	registry().remove(window);
 }
 
 bool ZelWindowReference_isLive(ZelWindowReference window)
 {
-	if (!window)
-		return false;
-	std::lock_guard guard(registry().lock);
-	return registry().windows.count(window) != 0;
+	return window && registry().contains(window);
 }
 
 }

@@ -36,6 +36,14 @@ extern char *ZelWindowReference__moduleDetails;
 
 #ifdef __cplusplus
 }
+
+namespace zel
+{
+/* The live window named by the JSON, retained while it cannot be destroyed; NULL for none. For
+ * holders that keep what they read: a value from ZelWindowReference_makeFromJson, retained only
+ * afterwards, may already have been freed. */
+ZelWindowReference retainWindowFromJson(json_object *js);
+} // namespace zel
 #endif
 
 #endif

@@ -5,6 +5,7 @@
 #define ZEL_TYPE_LIST_GENERIC_H
 
 #include "platform/heap/ZelHeap.h"
+#include "type/retained_json.h"
 
 #include <json-c/json.h>
 
@@ -264,7 +265,8 @@ struct List
 		list->items.reserve(length);
 		// An item that does not convert still takes its position, holding the element default.
 		for (size_t i = 0; i < length; ++i)
-			append(list, Traits::fromJson(json_object_array_get_idx(js, i)));
+			list->items.push_back(
+				retainFromJson(json_object_array_get_idx(js, i), Traits::fromJson, Traits::retain));
 		return list;
 	}
 

@@ -54,6 +54,12 @@ struct Pool
 			workAvailable.notify_one();
 		}
 	}
+	/* The watch thread sleeps until queued work has no thread to take it. */
+	void watchIfWanting()
+	{
+		if (wantsThread())
+			monitorWake.notify_one();
+	}
 	void spawn();
 	void workerMain();
 	void monitorMain();
@@ -146,7 +152,7 @@ void Pool::monitorMain()
 	std::unique_lock<std::mutex> lock(mutex);
 	for (;;)
 	{
-		monitorWake.wait(lock, [this] { return queued > 0; });
+		monitorWake.wait(lock, [this] { return wantsThread(); });
 		uint64_t seen = progress;
 		lock.unlock();
 		std::this_thread::sleep_for(StallInterval);
@@ -163,11 +169,11 @@ void poolSubmit(PoolPriority priority, Work work, const char *label)
 	Pool &p = pool();
 	std::lock_guard<std::mutex> lock(p.mutex);
 	p.jobs[priority].push_back({work, label});
-	if (++p.queued == 1)
-		p.monitorWake.notify_one();
+	++p.queued;
 	p.wakeOne();
 	if (p.wantsThread() && p.active() < p.concurrency)
 		p.spawn();
+	p.watchIfWanting();
 }
 
 BlockedScope::BlockedScope() : active_(isPoolThread && !isBlocked)
@@ -180,6 +186,7 @@ BlockedScope::BlockedScope() : active_(isPoolThread && !isBlocked)
 	++p.blocked;
 	if (p.wantsThread() && p.active() < p.concurrency)
 		p.spawn();
+	p.watchIfWanting();
 }
 
 BlockedScope::~BlockedScope()

@@ -19,11 +19,21 @@ ZelQueue_s *makeGlobal(PoolPriority priority)
 
 void drainSerial(void *context);
 
-/* Called by the owner of a serial queue when it is done: hands the queue to a drain job when
- * items are pending, else gives ownership (and the owner's reference) up. */
+/* Called by the owner of a serial queue when it is done: hands the queue to the sync caller whose
+ * item is next, or to a drain job when other items are pending, else gives ownership (and the
+ * owner's reference) up. */
 void finishOwnership(ZelQueue queue)
 {
 	std::unique_lock<std::mutex> lock(queue->mutex);
+	if (!queue->items.empty() && queue->items.front().sync)
+	{
+		/* Straight to the waiting caller: a drain job would only wake it. */
+		SyncWaiter *next = queue->items.front().sync;
+		queue->items.pop_front();
+		lock.unlock();
+		next->signal();
+		return;
+	}
 	if (!queue->items.empty())
 	{
 		lock.unlock();

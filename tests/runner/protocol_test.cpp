@@ -193,6 +193,24 @@ TEST_F(Program, ASilentRunnerSeesTheProcessStopItself)
 	EXPECT_NE(runner.log().find("zelCleanup"), std::string::npos);
 }
 
+// A runner that subscribes to the stop request alone gets neither heartbeats nor event telemetry.
+TEST_F(Program, ARunnerSubscribedToTheStopRequestGetsNothingElse)
+{
+	ASSERT_TRUE(startProgram(ZEL_FIXTURE_PROGRAM, false, {}, {ZelTelemetryStopRequested}));
+	ask(ZelControlRequestEventTelemetrySubscribe);
+	const auto until = std::chrono::steady_clock::now() + 300ms;
+	while (std::chrono::steady_clock::now() < until)
+	{
+		auto message = runner.receiveTelemetry(10ms);
+		EXPECT_FALSE(message) << telemetryName(message->type);
+	}
+	ASSERT_TRUE(runner.signal(SIGINT));
+	auto message = runner.receiveTelemetry(longWait);
+	ASSERT_TRUE(message);
+	EXPECT_EQ(message->type, ZelTelemetryStopRequested);
+	EXPECT_EQ(runner.wait(longWait), std::optional<int>(0)) << runner.log();
+}
+
 TEST_F(Program, ClosingTheRunnerPipeStopsWithoutAStopRequestedMessage)
 {
 	ASSERT_TRUE(start(false));

@@ -1,8 +1,8 @@
 /* The worker thread pool. Scheduled workers wait in one queue; claim passes grant them threads from
  * the budget and hand them to their dispatch queues. A pass runs on the thread whose scheduling or
  * return of threads asked for it (or on the thread already running passes), so no dispatcher thread
- * has to be woken. A chain worker granted while a chain worker on the same global queue ends runs
- * next on that thread instead of waking another. The pool never makes threads of its own. */
+ * has to be woken. A chain worker granted while a worker makes its last calls to the pool runs next
+ * on that worker's thread instead of waking another. The pool never makes threads of its own. */
 #include "runtime/thread_pool.h"
 
 #include <atomic>
@@ -149,54 +149,14 @@ std::mutex passLock;
 int passesWanted = 0;
 bool isPassing = false;
 
-// A chain worker that the pool started on a global queue, as the thread running it knows it.
-struct Hosted
-{
-	ZelQueue queue;
-	void *context;
-	ZelDispatchFunction function;
-};
-thread_local ZelQueue hostQueue = nullptr; // the queue of the hosted chain worker running here
-thread_local bool isHostEnding = false;	   // that worker is in its last calls to the pool
-thread_local Hosted handedOver{};		   // granted meanwhile, to run here once it returns
+// Set while a worker makes its last calls to the pool, after which it neither claims nor waits.
+thread_local bool isWorkerEnding = false;
 
-template <typename Work> void runOn(ZelQueue queue, Work &&work)
-{
-	ZelQueue_sync(queue, &work, [](void *context) { (*static_cast<Work *>(context))(); });
-}
-
-bool isGlobal(ZelQueue queue)
-{
-	for (ZelQueuePriority priority : {ZelQueuePriority_High, ZelQueuePriority_Default, ZelQueuePriority_Low,
-									  ZelQueuePriority_Background})
-		if (queue == ZelQueue_getGlobal(priority))
-			return true;
-	return false;
-}
-
-// Runs a chain worker, then each chain worker handed over to this thread while it ended.
-void runHosted(void *pointer)
-{
-	Hosted *hosted = static_cast<Hosted *>(pointer);
-	Hosted next = *hosted;
-	delete hosted;
-	ZelQueue previousQueue = hostQueue;
-	hostQueue = next.queue;
-	while (next.function)
-	{
-		next.function(next.context);
-		next = handedOver;
-		handedOver = Hosted{};
-	}
-	hostQueue = previousQueue;
-}
-
-// Marks the calling chain worker's last calls to the pool, after which it neither claims nor waits.
 class EndingScope
 {
 public:
-	EndingScope() : previous(isHostEnding) { isHostEnding = hostQueue != nullptr; }
-	~EndingScope() { isHostEnding = previous; }
+	EndingScope() : previous(isWorkerEnding) { isWorkerEnding = true; }
+	~EndingScope() { isWorkerEnding = previous; }
 	EndingScope(const EndingScope &) = delete;
 	EndingScope &operator=(const EndingScope &) = delete;
 
@@ -204,19 +164,18 @@ private:
 	bool previous;
 };
 
+template <typename Work> void runOn(ZelQueue queue, Work &&work)
+{
+	ZelQueue_sync(queue, &work, [](void *context) { (*static_cast<Work *>(context))(); });
+}
+
+// A chain worker granted while a worker ends runs on that worker's thread once it has returned.
 void start(const Worker &worker)
 {
-	if (worker.isTrigger || !isGlobal(worker.queue))
-	{
+	if (isWorkerEnding && !worker.isTrigger)
+		ZelQueue_asyncOnReturn(worker.queue, worker.context, worker.function);
+	else
 		ZelQueue_async(worker.queue, worker.context, worker.function);
-		return;
-	}
-	if (isHostEnding && worker.queue == hostQueue && !handedOver.function)
-	{
-		handedOver = Hosted{worker.queue, worker.context, worker.function};
-		return;
-	}
-	ZelQueue_async(worker.queue, new Hosted{worker.queue, worker.context, worker.function}, runHosted);
 }
 
 void claimPass();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <pthread.h>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -20,10 +21,13 @@ struct Job
 {
 	Work work;
 	const char *label;
+	PoolPriority priority;
 };
 
 thread_local bool isPoolThread = false;
 thread_local bool isBlocked = false; /* inside a BlockedScope already */
+/* Handed over by the running job, to run here next; queued for real if the job waits first. */
+thread_local std::optional<Job> kept;
 
 /* Invariant: every field is guarded by `mutex`. Of `threads`, `idle` wait for work, `blocked` sit
  * in a library wait inside an item, `starting` have not begun; the rest run items. */
@@ -121,9 +125,16 @@ void Pool::workerMain()
 			if (queued > 0)
 				wakeOne();
 			lock.unlock();
+			for (;;)
 			{
-				LabelScope label(job.label);
-				job.work();
+				{
+					LabelScope label(job.label);
+					job.work();
+				}
+				if (!kept)
+					break;
+				job = *kept;
+				kept.reset();
 			}
 			lock.lock();
 			continue;
@@ -168,7 +179,7 @@ void poolSubmit(PoolPriority priority, Work work, const char *label)
 {
 	Pool &p = pool();
 	std::lock_guard<std::mutex> lock(p.mutex);
-	p.jobs[priority].push_back({work, label});
+	p.jobs[priority].push_back({work, label, priority});
 	++p.queued;
 	p.wakeOne();
 	if (p.wantsThread() && p.active() < p.concurrency)
@@ -176,8 +187,28 @@ void poolSubmit(PoolPriority priority, Work work, const char *label)
 	p.watchIfWanting();
 }
 
+bool poolKeepForReturn(PoolPriority priority, Work work, const char *label)
+{
+	if (!isPoolThread || kept)
+		return false;
+	kept = Job{work, label, priority};
+	return true;
+}
+
+bool poolHasKeptWork()
+{
+	return kept.has_value();
+}
+
 BlockedScope::BlockedScope() : active_(isPoolThread && !isBlocked)
 {
+	/* Work kept for later must not wait behind a wait that it may be what ends. */
+	if (kept)
+	{
+		Job job = *kept;
+		kept.reset();
+		poolSubmit(job.priority, job.work, job.label);
+	}
 	if (!active_)
 		return;
 	isBlocked = true;

@@ -63,6 +63,9 @@ void drainSerial(void *context)
 			return;
 		}
 		item.work();
+		/* The item handed work over to this thread: it runs next, the queue goes on elsewhere. */
+		if (poolHasKeptWork())
+			break;
 	}
 	finishOwnership(queue);
 }
@@ -174,6 +177,12 @@ void ZelQueue_async(ZelQueue queue, void *context, ZelDispatchFunction function)
 	ZelQueue_retain(queue);
 	lock.unlock();
 	poolSubmit(queue->priority, {queue, drainSerial}, queue->label.c_str());
+}
+
+void ZelQueue_asyncOnReturn(ZelQueue queue, void *context, ZelDispatchFunction function)
+{
+	if (queue->kind != QueueKind::Global || !poolKeepForReturn(queue->priority, {context, function}, queue->label.c_str()))
+		ZelQueue_async(queue, context, function);
 }
 
 void ZelQueue_sync(ZelQueue queue, void *context, ZelDispatchFunction function)

@@ -2,7 +2,8 @@
  * the first unpause, then with its 15 tiles standing, first with the 1 ms heartbeat and then after
  * the slow-heartbeat request, under a runner subscribed to all telemetry. Beside each figure, in
  * alternating windows of the same run, the floor of that heartbeat: a bare process with one
- * thread on a 1 ms timer doing getrusage and one publish to a subscriber in this process. CPU
+ * thread on a 1 ms timer doing getrusage and one publish to a subscriber in this process; beside
+ * the slow heartbeat, the floor of the frames that keep coming (a 60 Hz tick handed over). CPU
  * comes from the kernel's per-thread run times; the machine is shared, so every window is repeated
  * and the median printed. Starts its own Xvfb and the kit's HTTPS server; nothing is asserted. */
 #include "tools/runner_client.h"
@@ -22,11 +23,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +133,35 @@ uint64_t microseconds(const timeval &time)
 	}
 }
 
+/* The floor of a standing wall's frames: a thread sleeping to a 60 Hz grid that hands each tick to
+ * a second, sleeping thread, as the frame clock hands each frame to a trigger worker. */
+[[noreturn]] void frameFloor()
+{
+	std::mutex mutex;
+	std::condition_variable ticked;
+	uint64_t ticks = 0, taken = 0;
+	std::thread worker([&] {
+		std::unique_lock<std::mutex> lock(mutex);
+		for (;;)
+		{
+			ticked.wait(lock, [&] { return ticks != taken; });
+			taken = ticks;
+		}
+	});
+	const auto period = std::chrono::nanoseconds(1000000000 / 60);
+	auto next = std::chrono::steady_clock::now();
+	for (;;)
+	{
+		next += period;
+		if (next < std::chrono::steady_clock::now())
+			next = std::chrono::steady_clock::now();
+		std::this_thread::sleep_until(next);
+		std::lock_guard<std::mutex> lock(mutex);
+		++ticks;
+		ticked.notify_one();
+	}
+}
+
 /* The subscriber in this process: its I/O thread takes the messages in, as a runner's does. */
 class FloorSubscriber
 {
@@ -167,8 +199,8 @@ struct Figures
 	size_t threads = 0;
 };
 
-/* Alternating windows of the wall and of the floor. */
-Figures measure(Runner &runner, pid_t floorPid, FloorSubscriber &subscriber)
+/* Alternating windows of the wall and of a floor process (whose messages, if any, are drained). */
+Figures measure(Runner &runner, pid_t floorPid, FloorSubscriber *subscriber)
 {
 	Figures figures;
 	for (int i = 0; i < repeats; ++i)
@@ -180,10 +212,12 @@ Figures measure(Runner &runner, pid_t floorPid, FloorSubscriber &subscriber)
 		runner.drainTelemetry();
 		kill(floorPid, SIGCONT);
 		std::this_thread::sleep_for(50ms);
-		subscriber.drain();
+		if (subscriber)
+			subscriber->drain();
 		figures.floor.push_back(measureWindow(floorPid).percent);
 		kill(floorPid, SIGSTOP);
-		subscriber.drain();
+		if (subscriber)
+			subscriber->drain();
 	}
 	return figures;
 }
@@ -210,6 +244,10 @@ int main()
 	if (floorPid == 0)
 		heartbeatFloor(floorEndpoint);
 	kill(floorPid, SIGSTOP);
+	const pid_t framesPid = fork();
+	if (framesPid == 0)
+		frameFloor();
+	kill(framesPid, SIGSTOP);
 
 	unsetenv("DISPLAY");
 	std::string display;
@@ -238,7 +276,7 @@ int main()
 		fprintf(stderr, "photowall did not start: %s\n%s\n", error.c_str(), runner.log().c_str());
 		return 1;
 	}
-	const Figures paused = measure(runner, floorPid, subscriber);
+	const Figures paused = measure(runner, floorPid, &subscriber);
 
 	runner.ask(ZelControlRequestCompositionUnpause, {}, requestLimit);
 	const double launch = now();
@@ -254,22 +292,26 @@ int main()
 	}
 	// The last tile is fetched, resized and drawn.
 	std::this_thread::sleep_for(3s);
-	const Figures standing = measure(runner, floorPid, subscriber);
+	const Figures standing = measure(runner, floorPid, &subscriber);
 	runner.ask(ZelControlRequestSlowHeartbeat, {}, requestLimit);
-	const Figures slow = measure(runner, floorPid, subscriber);
+	const Figures slow = measure(runner, framesPid, nullptr);
 
 	runner.ask(ZelControlRequestCompositionStop, {int32_t(5), false}, requestLimit);
 	runner.wait(requestLimit);
-	kill(floorPid, SIGKILL);
-	waitpid(floorPid, nullptr, 0);
+	for (pid_t floor : {floorPid, framesPid})
+	{
+		kill(floor, SIGKILL);
+		waitpid(floor, nullptr, 0);
+	}
 	kill(xServer, SIGTERM);
 	waitpid(xServer, nullptr, 0);
 
-	printf("percent of one core, median of %d windows of %.0f s; floor: a bare 1 ms heartbeat process\n", repeats,
-		   windowSeconds);
+	printf("percent of one core, median of %d windows of %.0f s; floor: a bare 1 ms heartbeat process, and for the\n"
+		   "slow heartbeat a bare 60 Hz clock thread handing each tick to a second thread (the frames' two wakes)\n",
+		   repeats, windowSeconds);
 	printf("%-40s %9s %9s %8s %4s   %s\n", "photowall", "wall", "floor", "ratio", "thr", "target");
 	printRow("paused before the first unpause", paused, "ratio 1.20x or less");
 	printRow("15 tiles standing, 1 ms heartbeat", standing, "ratio 1.20x or less");
-	printRow("15 tiles standing, slow heartbeat", slow, "wall 0.50% or less");
+	printRow("15 tiles standing, slow heartbeat", slow, "wall 0.50% or less (frames floor beside)");
 	return 0;
 }

@@ -83,6 +83,34 @@ TEST(HandOver, AnItemThatWaitsForWhatItHandedOverDoesNotDeadlock)
 	ZelSemaphore_release(h.waitedFor);
 }
 
+/* A serial item that hands work over yields its thread; the items taken with it go back in front,
+ * so the queue keeps its order and runs one item at a time. */
+TEST(HandOver, FromSerialItemsKeepsTheQueuesOrder)
+{
+	constexpr int Items = 3000;
+	ZelQueue queue = ZelQueue_createSerial("test.handover.order");
+	std::atomic<int> inside{0}, overlaps{0}, disorders{0};
+	int last = -1; /* touched only by queue items */
+	HandOver h(Items / 3);
+	for (int i = 0; i < Items; ++i)
+		ZelQueue_async(queue, [&, i] {
+			if (inside.fetch_add(1) != 0)
+				++overlaps;
+			if (last != i - 1)
+				++disorders;
+			last = i;
+			if (i % 3 == 0)
+				ZelQueue_asyncOnReturn(ZelQueue_getGlobal(ZelQueuePriority_Default), &h, countHandedOver);
+			inside.fetch_sub(1);
+		});
+	ASSERT_TRUE(h.done.wait());
+	ZelQueue_sync(queue, [] {});
+	EXPECT_EQ(last, Items - 1);
+	EXPECT_EQ(overlaps.load(), 0);
+	EXPECT_EQ(disorders.load(), 0);
+	ZelQueue_release(queue);
+}
+
 TEST(SerialQueue, SyncCallersRacingAsyncItemsAllRunInTurn)
 {
 	constexpr int Callers = 6, Rounds = 500;

@@ -412,4 +412,18 @@ TEST(RunnerTool, WaitsForAPortValue)
 							 true));
 }
 
+// The heartbeat reaches the tool only with --heartbeat, and then at its full rate; --telemetry
+// alone prints the other messages but never a stats one.
+TEST(RunnerTool, PrintsTheHeartbeatOnlyWhenAskedAndThenUnslowed)
+{
+	const auto [beating, beatingEnded] = runTool("--heartbeat sleep 0.5 --exit");
+	EXPECT_TRUE(beatingEnded);
+	EXPECT_GT(occurrences(beating, "telemetry\tstats"), 100u) << "about 500 expected";
+
+	const auto [quiet, quietEnded] = runTool("--telemetry sleep 0.5 --exit");
+	EXPECT_TRUE(quietEnded);
+	EXPECT_EQ(occurrences(quiet, "telemetry\tstats"), 0u) << quiet;
+	EXPECT_NE(quiet.find("composition-stop"), std::string::npos) << quiet;
+}
+
 }

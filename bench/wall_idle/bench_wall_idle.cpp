@@ -8,10 +8,8 @@
  * and the median printed. Starts its own Xvfb and the kit's HTTPS server; nothing is asserted. */
 #include "tools/runner_client.h"
 
-#include "zel_test_kit.h"
-
 #include "bench/bench_support.h"
-#include "tests/shell/xvfb_server.h"
+#include "bench/wall_stage.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -249,23 +247,19 @@ int main()
 		frameFloor();
 	kill(framesPid, SIGSTOP);
 
-	unsetenv("DISPLAY");
-	std::string display;
-	const pid_t xServer = startXvfb("1280x800x24", &display);
-	if (xServer < 0)
+	WallStage stage(20, 1024, 768);
+	if (!stage.hasDisplay())
 	{
 		fprintf(stderr, "Xvfb did not start\n");
 		return 1;
 	}
-	zelkit::TempFolder root;
-	zelkit::HttpsServer server(root.path());
-	zelkit::makeFeed(root.path(), server.baseUrl(), 20, 1024, 768);
+	const zelkit::HttpsServer &server = stage.server;
 	FloorSubscriber subscriber(floorEndpoint);
 
 	Options options;
 	options.program = ZEL_PHOTOWALL_PROGRAM;
 	options.isPaused = true;
-	options.environment = {"DISPLAY=" + display, "ZEL_CA_BUNDLE=" + server.caBundle(), "NO_PROXY=127.0.0.1,localhost",
+	options.environment = {"DISPLAY=" + stage.display, "ZEL_CA_BUNDLE=" + server.caBundle(), "NO_PROXY=127.0.0.1,localhost",
 						   "no_proxy=127.0.0.1,localhost"};
 	Runner runner;
 	std::string error;
@@ -303,8 +297,6 @@ int main()
 		kill(floor, SIGKILL);
 		waitpid(floor, nullptr, 0);
 	}
-	kill(xServer, SIGTERM);
-	waitpid(xServer, nullptr, 0);
 
 	printf("percent of one core, median of %d windows of %.0f s; floor: a bare 1 ms heartbeat process, and for the\n"
 		   "slow heartbeat a bare 60 Hz clock thread handing each tick to a second thread (the frames' two wakes)\n",

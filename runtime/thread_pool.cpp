@@ -169,10 +169,11 @@ template <typename Work> void runOn(ZelQueue queue, Work &&work)
 	ZelQueue_sync(queue, &work, [](void *context) { (*static_cast<Work *>(context))(); });
 }
 
-// A chain worker granted while a worker ends runs on that worker's thread once it has returned.
-void start(const Worker &worker)
+// A chain worker granted while a worker ends runs on that worker's thread once it has returned,
+// when that cannot make it start before one of its upstream chains.
+void start(const Worker &worker, bool mayRunHere)
 {
-	if (isWorkerEnding && !worker.isTrigger)
+	if (isWorkerEnding && mayRunHere)
 		ZelQueue_asyncOnReturn(worker.queue, worker.context, worker.function);
 	else
 		ZelQueue_async(worker.queue, worker.context, worker.function);
@@ -224,6 +225,14 @@ ThreadPool *findShare(uint64_t eventId, uint64_t compositionHash)
 	return share == event->second.end() ? nullptr : &share->second;
 }
 
+bool haveUpstreamChainsFinished(const ThreadPool &share, const Worker &worker)
+{
+	for (int32_t i = 0; i < worker.upstreamChainIndicesCount; ++i)
+		if (!share.completedWorkers.count(worker.upstreamChainIndices[i]))
+			return false;
+	return true;
+}
+
 bool haveUpstreamChainsStarted(const ThreadPool &share, const Worker &worker)
 {
 	for (int32_t i = 0; i < worker.upstreamChainIndicesCount; ++i)
@@ -237,7 +246,10 @@ bool haveUpstreamChainsStarted(const ThreadPool &share, const Worker &worker)
 
 // Runs on threadPoolSync. Walks the snapshot oldest first; `last` is never followed, since nodes
 // queued after the snapshot are being linked behind it.
-void claimThreads(WorkerQueue::Node *first, WorkerQueue::Node *last, std::vector<WorkerQueue::Node *> &granted)
+// `mayRunHere` tells, per granted worker, whether it may run on the thread that ends a worker: a
+// chain whose upstream chains have all finished, so none of them can start after it.
+void claimThreads(WorkerQueue::Node *first, WorkerQueue::Node *last, std::vector<WorkerQueue::Node *> &granted,
+				  std::vector<bool> &mayRunHere)
 {
 	bool hasTriggerClaimFailed = false;
 	for (WorkerQueue::Node *node = first; node; node = (node == last ? nullptr : node->next))
@@ -267,9 +279,13 @@ void claimThreads(WorkerQueue::Node *first, WorkerQueue::Node *last, std::vector
 			if (!haveUpstreamChainsStarted(share, worker) ||
 				!share.tryClaimThreads(worker.minThreadsNeeded, worker.maxThreadsNeeded, worker.chainIndex, threadsClaimed))
 				continue;
+			mayRunHere.push_back(haveUpstreamChainsFinished(share, worker));
 			free(worker.upstreamChainIndices);
 			worker.upstreamChainIndices = nullptr;
+			granted.push_back(node);
+			continue;
 		}
+		mayRunHere.push_back(false);
 		granted.push_back(node);
 	}
 }
@@ -290,7 +306,8 @@ void claimPass()
 	if (!mayDequeue)
 		return;
 
-	runOn(threadPoolSync, [&] { claimThreads(first, last, workersDequeuedNodes); });
+	std::vector<bool> mayRunHere;
+	runOn(threadPoolSync, [&] { claimThreads(first, last, workersDequeuedNodes, mayRunHere); });
 
 	runOn(workersWaitingSync, [&] {
 		for (WorkerQueue::Node *node : workersDequeuedNodes)
@@ -303,8 +320,8 @@ void claimPass()
 			mayMoreWorkersBeDequeued = isDispatcherRunning = false;
 	});
 
-	for (const Worker &worker : workersDequeued)
-		start(worker);
+	for (size_t at = 0; at < workersDequeued.size(); ++at)
+		start(workersDequeued[at], mayRunHere[at]);
 }
 
 }

@@ -50,13 +50,14 @@ struct Pool
 	unsigned active() const { return threads - idle - blocked; }
 	bool wantsThread() const { return queued > idle + starting && threads < MaxThreads; }
 
-	void wakeOne()
+	/* Under `mutex`: whether the caller is to notify an idle thread once it has let `mutex` go
+	 * (a thread notified under the lock would wake only to wait for it). */
+	bool claimWake()
 	{
-		if (idle > 0 && !wakePending)
-		{
-			wakePending = true;
-			workAvailable.notify_one();
-		}
+		if (idle == 0 || wakePending)
+			return false;
+		wakePending = true;
+		return true;
 	}
 	/* The watch thread sleeps until queued work has no thread to take it. */
 	void watchIfWanting()
@@ -122,9 +123,10 @@ void Pool::workerMain()
 		Job job;
 		if (take(job))
 		{
-			if (queued > 0)
-				wakeOne();
+			bool wakes = queued > 0 && claimWake();
 			lock.unlock();
+			if (wakes)
+				workAvailable.notify_one();
 			for (;;)
 			{
 				{
@@ -178,13 +180,19 @@ void Pool::monitorMain()
 void poolSubmit(PoolPriority priority, Work work, const char *label)
 {
 	Pool &p = pool();
-	std::lock_guard<std::mutex> lock(p.mutex);
-	p.jobs[priority].push_back({work, label, priority});
-	++p.queued;
-	p.wakeOne();
-	if (p.wantsThread() && p.active() < p.concurrency)
-		p.spawn();
-	p.watchIfWanting();
+	bool wakes;
+	{
+		std::lock_guard<std::mutex> lock(p.mutex);
+		p.jobs[priority].push_back({work, label, priority});
+		++p.queued;
+		wakes = p.claimWake();
+		if (p.wantsThread() && p.active() < p.concurrency)
+			p.spawn();
+		p.watchIfWanting();
+	}
+	/* The pool is never destroyed, so the notify may follow the unlock. */
+	if (wakes)
+		p.workAvailable.notify_one();
 }
 
 bool poolKeepForReturn(PoolPriority priority, Work work, const char *label)

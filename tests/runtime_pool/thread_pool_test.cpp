@@ -51,6 +51,8 @@ struct Job
 	std::atomic<bool> finished{false};
 
 	bool hasStarted() const { return startedAs != 0; }
+	// A started job may still be returning its threads when the test has seen them back.
+	~Job() { EXPECT_TRUE(!hasStarted() || eventually([this] { return finished.load(); })); }
 };
 
 void runJob(void *context)

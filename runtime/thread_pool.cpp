@@ -1,7 +1,7 @@
 /* The worker thread pool. Scheduled workers wait in one queue; claim passes grant them threads from
  * the budget and hand them to their dispatch queues. A pass runs on the thread whose scheduling or
  * return of threads asked for it (or on the thread already running passes), so no dispatcher thread
- * has to be woken. A chain worker granted while a worker makes its last calls to the pool runs next
+ * has to be woken. A first chain granted while a worker makes its last calls to the pool runs next
  * on that worker's thread instead of waking another. The pool never makes threads of its own. */
 #include "runtime/thread_pool.h"
 
@@ -225,14 +225,6 @@ ThreadPool *findShare(uint64_t eventId, uint64_t compositionHash)
 	return share == event->second.end() ? nullptr : &share->second;
 }
 
-bool haveUpstreamChainsFinished(const ThreadPool &share, const Worker &worker)
-{
-	for (int32_t i = 0; i < worker.upstreamChainIndicesCount; ++i)
-		if (!share.completedWorkers.count(worker.upstreamChainIndices[i]))
-			return false;
-	return true;
-}
-
 bool haveUpstreamChainsStarted(const ThreadPool &share, const Worker &worker)
 {
 	for (int32_t i = 0; i < worker.upstreamChainIndicesCount; ++i)
@@ -247,7 +239,8 @@ bool haveUpstreamChainsStarted(const ThreadPool &share, const Worker &worker)
 // Runs on threadPoolSync. Walks the snapshot oldest first; `last` is never followed, since nodes
 // queued after the snapshot are being linked behind it.
 // `mayRunHere` tells, per granted worker, whether it may run on the thread that ends a worker: a
-// chain whose upstream chains have all finished, so none of them can start after it.
+// chain without upstream chains, which no chain granted before it has to precede. (A downstream
+// chain kept back for the ending thread could start before an upstream chain still queued.)
 void claimThreads(WorkerQueue::Node *first, WorkerQueue::Node *last, std::vector<WorkerQueue::Node *> &granted,
 				  std::vector<bool> &mayRunHere)
 {
@@ -279,7 +272,7 @@ void claimThreads(WorkerQueue::Node *first, WorkerQueue::Node *last, std::vector
 			if (!haveUpstreamChainsStarted(share, worker) ||
 				!share.tryClaimThreads(worker.minThreadsNeeded, worker.maxThreadsNeeded, worker.chainIndex, threadsClaimed))
 				continue;
-			mayRunHere.push_back(haveUpstreamChainsFinished(share, worker));
+			mayRunHere.push_back(worker.upstreamChainIndicesCount == 0);
 			free(worker.upstreamChainIndices);
 			worker.upstreamChainIndices = nullptr;
 			granted.push_back(node);

@@ -1,11 +1,14 @@
-/* The worker thread pool. Scheduled workers wait in one queue; a dispatcher, which keeps one
- * global-queue thread while the pool runs, grants them threads from the budget and hands them to
- * their dispatch queues. The pool never makes threads of its own. */
+/* The worker thread pool. Scheduled workers wait in one queue; claim passes grant them threads from
+ * the budget and hand them to their dispatch queues. A pass runs on the thread whose scheduling or
+ * return of threads asked for it (or on the thread already running passes), so no dispatcher thread
+ * has to be woken. A first chain granted while a worker makes its last calls to the pool runs next
+ * on that worker's thread instead of waking another. The pool never makes threads of its own. */
 #include "runtime/thread_pool.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -138,17 +141,74 @@ bool isDispatcherRunning;
 
 ZelQueue workersWaitingSync;
 ZelQueue threadPoolSync;
-ZelSemaphore workersUpdated;
+
+// Passes asked for and not yet begun, and whether a thread is running passes; guarded by passLock.
+// A change that may let a worker start asks for a pass, which begins after it: the thread running
+// passes sees the request before it stops, or the asker becomes that thread.
+std::mutex passLock;
+int passesWanted = 0;
+bool isPassing = false;
+
+// Set while a worker makes its last calls to the pool, after which it neither claims nor waits.
+thread_local bool isWorkerEnding = false;
+
+class EndingScope
+{
+public:
+	EndingScope() : previous(isWorkerEnding) { isWorkerEnding = true; }
+	~EndingScope() { isWorkerEnding = previous; }
+	EndingScope(const EndingScope &) = delete;
+	EndingScope &operator=(const EndingScope &) = delete;
+
+private:
+	bool previous;
+};
 
 template <typename Work> void runOn(ZelQueue queue, Work &&work)
 {
 	ZelQueue_sync(queue, &work, [](void *context) { (*static_cast<Work *>(context))(); });
 }
 
+// A chain worker granted while a worker ends runs on that worker's thread once it has returned,
+// when that cannot make it start before one of its upstream chains.
+void start(const Worker &worker, bool mayRunHere)
+{
+	if (isWorkerEnding && mayRunHere)
+		ZelQueue_asyncOnReturn(worker.queue, worker.context, worker.function);
+	else
+		ZelQueue_async(worker.queue, worker.context, worker.function);
+}
+
+void claimPass();
+
+void askForPass()
+{
+	{
+		std::lock_guard<std::mutex> lock(passLock);
+		++passesWanted;
+		if (isPassing)
+			return;
+		isPassing = true;
+	}
+	for (;;)
+	{
+		{
+			std::lock_guard<std::mutex> lock(passLock);
+			if (passesWanted == 0)
+			{
+				isPassing = false;
+				return;
+			}
+			passesWanted = 0;
+		}
+		claimPass();
+	}
+}
+
 void enqueue(const Worker &worker)
 {
 	runOn(workersWaitingSync, [&] { workersWaitingForThreads.enqueue(worker); });
-	ZelSemaphore_signal(workersUpdated);
+	askForPass();
 }
 
 ThreadPool &shareOf(const Worker &worker)
@@ -178,7 +238,11 @@ bool haveUpstreamChainsStarted(const ThreadPool &share, const Worker &worker)
 
 // Runs on threadPoolSync. Walks the snapshot oldest first; `last` is never followed, since nodes
 // queued after the snapshot are being linked behind it.
-void claimThreads(WorkerQueue::Node *first, WorkerQueue::Node *last, std::vector<WorkerQueue::Node *> &granted)
+// `mayRunHere` tells, per granted worker, whether it may run on the thread that ends a worker: a
+// chain without upstream chains, which no chain granted before it has to precede. (A downstream
+// chain kept back for the ending thread could start before an upstream chain still queued.)
+void claimThreads(WorkerQueue::Node *first, WorkerQueue::Node *last, std::vector<WorkerQueue::Node *> &granted,
+				  std::vector<bool> &mayRunHere)
 {
 	bool hasTriggerClaimFailed = false;
 	for (WorkerQueue::Node *node = first; node; node = (node == last ? nullptr : node->next))
@@ -208,54 +272,49 @@ void claimThreads(WorkerQueue::Node *first, WorkerQueue::Node *last, std::vector
 			if (!haveUpstreamChainsStarted(share, worker) ||
 				!share.tryClaimThreads(worker.minThreadsNeeded, worker.maxThreadsNeeded, worker.chainIndex, threadsClaimed))
 				continue;
+			mayRunHere.push_back(worker.upstreamChainIndicesCount == 0);
 			free(worker.upstreamChainIndices);
 			worker.upstreamChainIndices = nullptr;
+			granted.push_back(node);
+			continue;
 		}
+		mayRunHere.push_back(false);
 		granted.push_back(node);
 	}
 }
 
-void dequeueWorkers(void *)
+// One pass: a snapshot of the wait queue, the claims, then the granted workers dequeued and started
+// in grant order. Once the pool is closed, the first pass that leaves the queue empty ends passes.
+void claimPass()
 {
 	std::vector<WorkerQueue::Node *> workersDequeuedNodes;
 	std::vector<Worker> workersDequeued;
-	// A local copy of the flag, taken on workersWaitingSync, so that a later reopening of the pool
-	// cannot revive a dispatcher that has decided to end.
-	bool mayDequeue = true;
-	runOn(workersWaitingSync, [&] { mayDequeue = mayMoreWorkersBeDequeued; });
-	while (mayDequeue)
-	{
-		workersDequeuedNodes.clear();
-		workersDequeued.clear();
-		while (workersDequeued.empty() && mayDequeue)
+	bool mayDequeue = false;
+	WorkerQueue::Node *first = nullptr, *last = nullptr;
+	runOn(workersWaitingSync, [&] {
+		mayDequeue = mayMoreWorkersBeDequeued;
+		first = workersWaitingForThreads.first;
+		last = workersWaitingForThreads.last;
+	});
+	if (!mayDequeue)
+		return;
+
+	std::vector<bool> mayRunHere;
+	runOn(threadPoolSync, [&] { claimThreads(first, last, workersDequeuedNodes, mayRunHere); });
+
+	runOn(workersWaitingSync, [&] {
+		for (WorkerQueue::Node *node : workersDequeuedNodes)
 		{
-			ZelSemaphore_wait(workersUpdated, ZelDispatchTime_Forever);
-
-			WorkerQueue::Node *first, *last;
-			runOn(workersWaitingSync, [&] {
-				first = workersWaitingForThreads.first;
-				last = workersWaitingForThreads.last;
-			});
-
-			runOn(threadPoolSync, [&] { claimThreads(first, last, workersDequeuedNodes); });
-
-			runOn(workersWaitingSync, [&] {
-				for (WorkerQueue::Node *node : workersDequeuedNodes)
-				{
-					workersDequeued.push_back(node->worker);
-					workersWaitingForThreads.unlink(node);
-					delete node;
-				}
-				workersDequeuedNodes.clear();
-				if (!workersWaitingForThreads.first && !mayMoreWorkersBeEnqueued)
-					mayMoreWorkersBeDequeued = isDispatcherRunning = false;
-				mayDequeue = mayMoreWorkersBeDequeued;
-			});
+			workersDequeued.push_back(node->worker);
+			workersWaitingForThreads.unlink(node);
+			delete node;
 		}
+		if (!workersWaitingForThreads.first && !mayMoreWorkersBeEnqueued)
+			mayMoreWorkersBeDequeued = isDispatcherRunning = false;
+	});
 
-		for (const Worker &worker : workersDequeued)
-			ZelQueue_async(worker.queue, worker.context, worker.function);
-	}
+	for (size_t at = 0; at < workersDequeued.size(); ++at)
+		start(workersDequeued[at], mayRunHere[at]);
 }
 
 }
@@ -269,34 +328,35 @@ void zelInitWorkerThreadPool(void)
 	{
 		workersWaitingSync = ZelQueue_createSerial("zel.runtime.workersWaiting");
 		threadPoolSync = ZelQueue_createSerial("zel.runtime.threadPool");
-		workersUpdated = ZelSemaphore_create(0);
 		isCreated = true;
 	}
 
 	// A pool that is still closing is reopened as it stands; otherwise it starts afresh.
-	bool shouldStartDispatcher = false;
+	bool isStartingAfresh = false;
 	runOn(workersWaitingSync, [&] {
 		mayMoreWorkersBeEnqueued = true;
 		if (isDispatcherRunning)
 			return;
 		workersWaitingForThreads.clear();
-		isDispatcherRunning = shouldStartDispatcher = true;
-		mayMoreWorkersBeDequeued = true;
+		isDispatcherRunning = isStartingAfresh = true;
+		// Passes stay off until the budget is fresh.
+		mayMoreWorkersBeDequeued = false;
 	});
-	if (!shouldStartDispatcher)
+	if (!isStartingAfresh)
 		return;
 	runOn(threadPoolSync, [] {
 		mainThreadPool = ThreadPool();
 		mainThreadPool.totalThreads = mainThreadPool.availableThreads = fewestAvailableThreads = ThreadBudget;
 		triggerThreadPools.clear();
 	});
-	ZelQueue_async(ZelQueue_getGlobal(ZelQueuePriority_Default), nullptr, dequeueWorkers);
+	runOn(workersWaitingSync, [] { mayMoreWorkersBeDequeued = true; });
+	askForPass();
 }
 
 void zelFiniWorkerThreadPool(void)
 {
 	runOn(workersWaitingSync, [] { mayMoreWorkersBeEnqueued = false; });
-	ZelSemaphore_signal(workersUpdated);
+	askForPass();
 }
 
 void zelScheduleTriggerWorker(ZelQueue queue, void *context, ZelDispatchFunction function, int32_t minThreadsNeeded,
@@ -316,6 +376,7 @@ void zelScheduleChainWorker(ZelQueue queue, void *context, ZelDispatchFunction f
 							int32_t maxThreadsNeeded, uint64_t eventId, const char *compositionIdentifier,
 							uint64_t chainIndex, uint64_t *upstreamChainIndices, int32_t upstreamChainIndicesCount)
 {
+	EndingScope ending;
 	enqueue(Worker{queue, context, function, false, minThreadsNeeded, maxThreadsNeeded, eventId,
 				   hash(compositionIdentifier), chainIndex, -1, upstreamChainIndices, upstreamChainIndicesCount});
 }
@@ -326,7 +387,7 @@ void zelReturnThreadsForTriggerWorker(uint64_t eventId)
 		triggerThreadPools.erase(eventId);
 		mainThreadPool.returnThreads(eventId);
 	});
-	ZelSemaphore_signal(workersUpdated);
+	askForPass();
 }
 
 void zelReturnThreadsForChainWorker(uint64_t eventId, const char *compositionIdentifier, uint64_t chainIndex)
@@ -346,7 +407,8 @@ void zelReturnThreadsForChainWorker(uint64_t eventId, const char *compositionIde
 		triggerThreadPools.erase(eventId);
 		mainThreadPool.returnThreads(eventId);
 	});
-	ZelSemaphore_signal(workersUpdated);
+	EndingScope ending;
+	askForPass();
 }
 
 void zelGrantThreadsToSubcomposition(uint64_t eventId, const char *compositionIdentifier, uint64_t chainIndex,

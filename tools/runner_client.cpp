@@ -234,7 +234,11 @@ bool Runner::start(const Options &options, std::string *error)
 	setInt(control, ZMQ_REQ_RELAXED, 1);
 	setInt(control, ZMQ_REQ_CORRELATE, 1);
 	setInt(telemetry, ZMQ_RCVHWM, 100000);
-	zmq_setsockopt(telemetry, ZMQ_SUBSCRIBE, "", 0);
+	// A subscription is a prefix of the message's first frame, the type.
+	if (options.telemetryTypes.empty())
+		zmq_setsockopt(telemetry, ZMQ_SUBSCRIBE, "", 0);
+	for (int type : options.telemetryTypes)
+		zmq_setsockopt(telemetry, ZMQ_SUBSCRIBE, &type, sizeof type);
 	if (zmq_connect(control, controlEndpoint.c_str()) != 0 || zmq_connect(telemetry, telemetryEndpoint.c_str()) != 0)
 		return fail(std::string("couldn't connect: ") + zmq_strerror(zmq_errno()));
 	return true;

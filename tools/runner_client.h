@@ -53,6 +53,8 @@ struct Options
 	/* Endpoints in place of the private ones (for instance one that cannot be bound). */
 	std::string controlEndpoint;
 	std::string telemetryEndpoint;
+	/* The telemetry messages subscribed to (the publisher drops the others); empty: every one. */
+	std::vector<int> telemetryTypes;
 };
 
 class Runner

@@ -26,7 +26,8 @@ const char *usage =
 	"Options:\n"
 	"  --pause              start PROGRAM paused\n"
 	"  --telemetry          print telemetry messages, each as a line starting \"telemetry\"\n"
-	"  --heartbeat          print the heartbeat's stats messages too\n"
+	"  --heartbeat          print the heartbeat's stats messages too, and leave the heartbeat at 1 ms\n"
+	"                       (otherwise it is slowed)\n"
 	"  --exit               stop PROGRAM after the last request instead of waiting for it\n"
 	"  --stop-timeout N     the time-out of the stop requests zel-runner sends (default 5)\n"
 	"Requests take their arguments in order: ints in decimal, bools as true or false, strings as\n"
@@ -251,6 +252,10 @@ int main(int argc, char **argv)
 	}
 	options.program = argv[i + 1];
 	options.arguments.assign(argv + i + 2, argv + argc);
+	// Only the messages it prints, and the stop request it answers, leave the program.
+	for (int type = 0; type < ZelTelemetryTypeCount; ++type)
+		if (type == ZelTelemetryStopRequested || (printsTelemetry && (type != ZelTelemetryStats || printsHeartbeat)))
+			options.telemetryTypes.push_back(type);
 
 	struct sigaction action = {};
 	action.sa_handler = interrupted;
@@ -265,6 +270,9 @@ int main(int argc, char **argv)
 		fprintf(stderr, "zel-runner: %s\n", error.c_str());
 		return 1;
 	}
+	// Nobody reads a fast heartbeat unless it is printed.
+	if (!printsHeartbeat && !runner.ask(ZelControlRequestSlowHeartbeat))
+		fprintf(stderr, "zel-runner: no reply to %s\n", ZelControlRequests[ZelControlRequestSlowHeartbeat].name);
 	Session session(runner, printsTelemetry, printsHeartbeat, stopTimeout);
 	for (const Step &step : steps)
 	{

@@ -2,6 +2,8 @@
  * std::mutex/std::condition_variable pair in the same run (the floor). Prints figures only. */
 #include "platform/dispatch/dispatch.h"
 
+#include "bench/round_trip.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -132,26 +134,6 @@ void mainRoundTrip(int items)
 	stop = true;
 	ZelMainQueue_wake();
 	loop.join();
-}
-
-void semaphorePingPong(int rounds)
-{
-	ZelSemaphore ping = ZelSemaphore_create(0), pong = ZelSemaphore_create(0);
-	std::thread t([&] {
-		for (int i = 0; i < rounds; ++i)
-		{
-			ZelSemaphore_wait(ping, ZelDispatchTime_Forever);
-			ZelSemaphore_signal(pong);
-		}
-	});
-	for (int i = 0; i < rounds; ++i)
-	{
-		ZelSemaphore_signal(ping);
-		ZelSemaphore_wait(pong, ZelDispatchTime_Forever);
-	}
-	t.join();
-	ZelSemaphore_release(ping);
-	ZelSemaphore_release(pong);
 }
 
 void floorPingPong(int rounds)

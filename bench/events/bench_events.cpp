@@ -1,9 +1,13 @@
 // Events through the worker pool with the fixture composition's trivial nodes: events per second
 // one at a time and back to back, and the scheduling cost per chain, beside the same node
-// functions called directly (the floor).
+// functions called directly (the floor) and, for the one-at-a-time cost, beside a semaphore
+// ping-pong round trip between two threads measured in the same run (two wakes of a sleeping
+// thread, which an event from another thread and back cannot avoid).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
+#include "bench/round_trip.h"
 #include "runtime/composition.h"
 #include "runtime/startup.h"
 #include "runtime/thread_pool.h"
@@ -43,7 +47,21 @@ Graph thirteenIndependentChains()
 	return graph;
 }
 
-void measure(const char *name, const Graph &graph, int events)
+// Microseconds per round trip, best of a few rounds.
+double roundTripUs()
+{
+	double best = 1e300;
+	for (int round = 0; round < 5; ++round)
+	{
+		const int trips = 5000;
+		Clock::time_point start = Clock::now();
+		semaphorePingPong(trips);
+		best = std::min(best, secondsSince(start) * 1e6 / trips);
+	}
+	return best;
+}
+
+void measure(const char *name, const Graph &graph, int events, double roundTrip, double targetTrips, double targetRate)
 {
 	setGraph(graph);
 	setWalkEvents(0);
@@ -79,8 +97,10 @@ void measure(const char *name, const Graph &graph, int events)
 	zelInstanceFini();
 	zelCleanup();
 
-	printf("%-38s %14.0f %14.0f %14.2f %14.4f %14.2f\n", name, 1 / oneAtATime, 1 / backToBack, oneAtATime * 1e6,
-		   floor * 1e6, (oneAtATime - floor) * 1e6 / chains);
+	printf("%-38s %14.0f %14.0f %14.2f %14.4f %14.2f %10.2fx\n", name, 1 / oneAtATime, 1 / backToBack,
+		   oneAtATime * 1e6, floor * 1e6, (oneAtATime - floor) * 1e6 / chains, oneAtATime * 1e6 / roundTrip);
+	if (targetTrips > 0)
+		printf("%-38s %14s %13.0f+ %14s %14s %14s %9.2fx-\n", "  target", "", targetRate, "", "", "", targetTrips);
 }
 
 }
@@ -89,11 +109,15 @@ int main()
 {
 	zelTriggerWorkersScheduled = ZelGroup_create();
 	zelInitWorkerThreadPool();
-	printf("%-38s %14s %14s %14s %14s %14s\n", "event", "events/s", "events/s", "us/event", "floor", "us/chain");
-	printf("%-38s %14s %14s %14s %14s %14s\n", "", "one by one", "back to back", "one by one", "us/event", "scheduling");
-	measure("1 chain, 1 node", oneChainOfOneNode(), 5000);
-	measure("13 independent chains, 13 nodes", thirteenIndependentChains(), 2000);
-	measure("13 chains of the photo wall, 24 nodes", photoWallGraph(), 2000);
+	const double roundTrip = roundTripUs();
+	printf("semaphore ping-pong round trip (the floor of one event there and back): %.2f us\n", roundTrip);
+	printf("%-38s %14s %14s %14s %14s %14s %10s\n", "event", "events/s", "events/s", "us/event", "floor", "us/chain",
+		   "us/event");
+	printf("%-38s %14s %14s %14s %14s %14s %10s\n", "", "one by one", "back to back", "one by one", "us/event",
+		   "scheduling", "/round trip");
+	measure("1 chain, 1 node", oneChainOfOneNode(), 5000, roundTrip, 1.5, 20000);
+	measure("13 independent chains, 13 nodes", thirteenIndependentChains(), 2000, roundTrip, 0, 0);
+	measure("13 chains of the photo wall, 24 nodes", photoWallGraph(), 2000, roundTrip, 3, 5000);
 	zelFiniWorkerThreadPool();
 	return 0;
 }

@@ -21,7 +21,7 @@
 #include "zel_test_kit.h"
 
 #include "bench/bench_support.h"
-#include "tests/shell/xvfb_server.h"
+#include "bench/wall_stage.h"
 
 #include <curl/curl.h>
 #include <json-c/json.h>
@@ -322,18 +322,14 @@ PerTile perTile(const std::vector<double> &times)
 
 int main()
 {
-	// Only the wall gets the X server; this process's own GL stays surfaceless.
-	unsetenv("DISPLAY");
-	std::string display;
-	const pid_t xServer = startXvfb("1280x800x24", &display);
-	if (xServer < 0)
+	WallStage stage(feedPhotos, photoWide, photoHigh);
+	if (!stage.hasDisplay())
 	{
 		fprintf(stderr, "Xvfb did not start\n");
 		return 1;
 	}
-	zelkit::TempFolder root;
-	zelkit::HttpsServer server(root.path());
-	zelkit::makeFeed(root.path(), server.baseUrl(), feedPhotos, photoWide, photoHigh);
+	const std::string &display = stage.display;
+	const zelkit::HttpsServer &server = stage.server;
 
 	std::vector<std::string> shown;
 	int tileWide = 0, tileHigh = 0;
@@ -378,7 +374,5 @@ int main()
 	printf("(the floor runs in this process: %.1f MiB resident before it; tiles made %d and %d of %zu)\n",
 		   baselineMiB, made, madeAgain, shown.size());
 
-	kill(xServer, SIGTERM);
-	waitpid(xServer, nullptr, 0);
 	return 0;
 }

@@ -59,6 +59,11 @@ void ZelQueue_async(ZelQueue queue, void *context, ZelDispatchFunction function)
  * does a sync onto the main queue from the main thread outside of draining. */
 void ZelQueue_sync(ZelQueue queue, void *context, ZelDispatchFunction function);
 void ZelQueue_after(ZelDispatchTime when, ZelQueue queue, void *context, ZelDispatchFunction function);
+/* For work that the item running on the calling pool thread hands over as its last act: on a global
+ * queue the item runs on this thread once the running item returns (or, should the running item
+ * wait on a semaphore, group or sync first, wherever the pool runs it), instead of waking another
+ * thread. One such item per running item; otherwise, and off the pool, the same as ZelQueue_async. */
+void ZelQueue_asyncOnReturn(ZelQueue queue, void *context, ZelDispatchFunction function);
 
 /* The main queue. The event loop runs its items on the main thread; nothing else does. */
 /* Runs every item queued before the call; returns how many ran. */

@@ -78,6 +78,12 @@ namespace zel_dispatch {
 /* Pool: runs `work` on a pool thread with ZelQueue_getCurrentLabel answering `label`. */
 void poolSubmit(PoolPriority priority, Work work, const char *label);
 
+/* Keeps `work` to run on the calling pool thread when its running job returns; false (nothing
+ * kept) off the pool or when the running job handed one over already. */
+bool poolKeepForReturn(PoolPriority priority, Work work, const char *label);
+/* Whether the running job handed work over: a serial queue's drain then yields its thread. */
+bool poolHasKeptWork();
+
 /* Marks the calling pool thread as blocked for its lifetime, so the pool may grow meanwhile.
  * Does nothing on threads outside the pool. */
 class BlockedScope

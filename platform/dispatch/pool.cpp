@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <pthread.h>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -20,10 +21,13 @@ struct Job
 {
 	Work work;
 	const char *label;
+	PoolPriority priority;
 };
 
 thread_local bool isPoolThread = false;
 thread_local bool isBlocked = false; /* inside a BlockedScope already */
+/* Handed over by the running job, to run here next; queued for real if the job waits first. */
+thread_local std::optional<Job> kept;
 
 /* Invariant: every field is guarded by `mutex`. Of `threads`, `idle` wait for work, `blocked` sit
  * in a library wait inside an item, `starting` have not begun; the rest run items. */
@@ -46,13 +50,20 @@ struct Pool
 	unsigned active() const { return threads - idle - blocked; }
 	bool wantsThread() const { return queued > idle + starting && threads < MaxThreads; }
 
-	void wakeOne()
+	/* Under `mutex`: whether the caller is to notify an idle thread once it has let `mutex` go
+	 * (a thread notified under the lock would wake only to wait for it). */
+	bool claimWake()
 	{
-		if (idle > 0 && !wakePending)
-		{
-			wakePending = true;
-			workAvailable.notify_one();
-		}
+		if (idle == 0 || wakePending)
+			return false;
+		wakePending = true;
+		return true;
+	}
+	/* The watch thread sleeps until queued work has no thread to take it. */
+	void watchIfWanting()
+	{
+		if (wantsThread())
+			monitorWake.notify_one();
 	}
 	void spawn();
 	void workerMain();
@@ -112,12 +123,20 @@ void Pool::workerMain()
 		Job job;
 		if (take(job))
 		{
-			if (queued > 0)
-				wakeOne();
+			bool wakes = queued > 0 && claimWake();
 			lock.unlock();
+			if (wakes)
+				workAvailable.notify_one();
+			for (;;)
 			{
-				LabelScope label(job.label);
-				job.work();
+				{
+					LabelScope label(job.label);
+					job.work();
+				}
+				if (!kept)
+					break;
+				job = *kept;
+				kept.reset();
 			}
 			lock.lock();
 			continue;
@@ -146,7 +165,7 @@ void Pool::monitorMain()
 	std::unique_lock<std::mutex> lock(mutex);
 	for (;;)
 	{
-		monitorWake.wait(lock, [this] { return queued > 0; });
+		monitorWake.wait(lock, [this] { return wantsThread(); });
 		uint64_t seen = progress;
 		lock.unlock();
 		std::this_thread::sleep_for(StallInterval);
@@ -161,17 +180,43 @@ void Pool::monitorMain()
 void poolSubmit(PoolPriority priority, Work work, const char *label)
 {
 	Pool &p = pool();
-	std::lock_guard<std::mutex> lock(p.mutex);
-	p.jobs[priority].push_back({work, label});
-	if (++p.queued == 1)
-		p.monitorWake.notify_one();
-	p.wakeOne();
-	if (p.wantsThread() && p.active() < p.concurrency)
-		p.spawn();
+	bool wakes;
+	{
+		std::lock_guard<std::mutex> lock(p.mutex);
+		p.jobs[priority].push_back({work, label, priority});
+		++p.queued;
+		wakes = p.claimWake();
+		if (p.wantsThread() && p.active() < p.concurrency)
+			p.spawn();
+		p.watchIfWanting();
+	}
+	/* The pool is never destroyed, so the notify may follow the unlock. */
+	if (wakes)
+		p.workAvailable.notify_one();
+}
+
+bool poolKeepForReturn(PoolPriority priority, Work work, const char *label)
+{
+	if (!isPoolThread || kept)
+		return false;
+	kept = Job{work, label, priority};
+	return true;
+}
+
+bool poolHasKeptWork()
+{
+	return kept.has_value();
 }
 
 BlockedScope::BlockedScope() : active_(isPoolThread && !isBlocked)
 {
+	/* Work kept for later must not wait behind a wait that it may be what ends. */
+	if (kept)
+	{
+		Job job = *kept;
+		kept.reset();
+		poolSubmit(job.priority, job.work, job.label);
+	}
 	if (!active_)
 		return;
 	isBlocked = true;
@@ -180,6 +225,7 @@ BlockedScope::BlockedScope() : active_(isPoolThread && !isBlocked)
 	++p.blocked;
 	if (p.wantsThread() && p.active() < p.concurrency)
 		p.spawn();
+	p.watchIfWanting();
 }
 
 BlockedScope::~BlockedScope()

@@ -7,6 +7,7 @@ namespace {
 
 /* Items a drain job runs before it yields its pool thread to other queued work. */
 constexpr int DrainBudget = 64;
+constexpr int DrainBatch = 16;
 
 thread_local const char *currentLabel = "";
 
@@ -19,11 +20,21 @@ ZelQueue_s *makeGlobal(PoolPriority priority)
 
 void drainSerial(void *context);
 
-/* Called by the owner of a serial queue when it is done: hands the queue to a drain job when
- * items are pending, else gives ownership (and the owner's reference) up. */
+/* Called by the owner of a serial queue when it is done: hands the queue to the sync caller whose
+ * item is next, or to a drain job when other items are pending, else gives ownership (and the
+ * owner's reference) up. */
 void finishOwnership(ZelQueue queue)
 {
 	std::unique_lock<std::mutex> lock(queue->mutex);
+	if (!queue->items.empty() && queue->items.front().sync)
+	{
+		/* Straight to the waiting caller: a drain job would only wake it. */
+		SyncWaiter *next = queue->items.front().sync;
+		queue->items.pop_front();
+		lock.unlock();
+		next->signal();
+		return;
+	}
 	if (!queue->items.empty())
 	{
 		lock.unlock();
@@ -38,21 +49,43 @@ void finishOwnership(ZelQueue queue)
 void drainSerial(void *context)
 {
 	ZelQueue queue = static_cast<ZelQueue>(context);
-	for (int ran = 0; ran < DrainBudget; ++ran)
+	/* Items are taken a batch at a time, up to a sync item, so the lock is taken once per batch. */
+	Work batch[DrainBatch];
+	for (int ran = 0; ran < DrainBudget;)
 	{
 		std::unique_lock<std::mutex> lock(queue->mutex);
 		if (queue->items.empty())
 			break;
-		Item item = queue->items.front();
-		queue->items.pop_front();
-		lock.unlock();
-		if (item.sync)
+		if (SyncWaiter *sync = queue->items.front().sync)
 		{
+			queue->items.pop_front();
+			lock.unlock();
 			/* The sync caller now owns the queue; the queue may be gone once it has run. */
-			item.sync->signal();
+			sync->signal();
 			return;
 		}
-		item.work();
+		int taken = 0;
+		while (taken < DrainBatch && !queue->items.empty() && !queue->items.front().sync)
+		{
+			batch[taken++] = queue->items.front().work;
+			queue->items.pop_front();
+		}
+		lock.unlock();
+		for (int at = 0; at < taken; ++at)
+		{
+			batch[at]();
+			/* The item handed work over to this thread: it runs next, the queue goes on elsewhere. */
+			if (poolHasKeptWork() && at + 1 < taken)
+			{
+				std::lock_guard<std::mutex> relock(queue->mutex);
+				for (int back = taken - 1; back > at; --back)
+					queue->items.push_front({batch[back], nullptr, 0});
+				break;
+			}
+		}
+		ran += taken;
+		if (poolHasKeptWork())
+			break;
 	}
 	finishOwnership(queue);
 }
@@ -164,6 +197,12 @@ void ZelQueue_async(ZelQueue queue, void *context, ZelDispatchFunction function)
 	ZelQueue_retain(queue);
 	lock.unlock();
 	poolSubmit(queue->priority, {queue, drainSerial}, queue->label.c_str());
+}
+
+void ZelQueue_asyncOnReturn(ZelQueue queue, void *context, ZelDispatchFunction function)
+{
+	if (queue->kind != QueueKind::Global || !poolKeepForReturn(queue->priority, {context, function}, queue->label.c_str()))
+		ZelQueue_async(queue, context, function);
 }
 
 void ZelQueue_sync(ZelQueue queue, void *context, ZelDispatchFunction function)

@@ -1,13 +1,24 @@
 /* Timer sources. A due deadline queues one firing on the timer's queue; deadlines that come while
  * a firing is queued or running collapse into one firing after it, so handlers never overlap and
- * a slow handler builds no backlog. The cancel handler runs once, after any running firing. */
+ * a slow handler builds no backlog. The cancel handler runs once, after any running firing.
+ *
+ * A timer on a global queue whose handler has kept returning quickly fires on the scheduler thread
+ * itself, as a global-queue item (its label answers), which saves waking a pool thread for each
+ * firing; one slow firing sends it back to the pool until it is quick again there. */
 #include "platform/dispatch/internal.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
 namespace zel_dispatch {
 namespace {
+
+/* A handler this quick cannot hold up the deadlines of other timers by more than the machine's
+ * own wake-up jitter. */
+constexpr auto QuickHandler = std::chrono::microseconds(100);
+/* Quick firings in a row before a timer fires on the scheduler thread. */
+constexpr int QuickStreak = 8;
 
 /* Invariant: every mutable field is guarded by `mutex`. `busy` is set while a firing is queued or
  * running; `pending` means a deadline came meanwhile, and then no deadline is scheduled. Items are
@@ -27,6 +38,7 @@ struct Timer : std::enable_shared_from_this<Timer>
 	uint64_t interval = 0; /* 0: fires once */
 	bool resumed = false, cancelled = false, busy = false, pending = false;
 	uint64_t generation = 0; /* bumped by set and cancel, so stale deadlines are ignored */
+	int quickFirings = 0; /* quick event handlers in a row */
 	ZelDispatchTime lastDue = 0;
 	std::optional<ScheduleKey> entry;
 
@@ -65,12 +77,13 @@ struct Timer : std::enable_shared_from_this<Timer>
 
 	void queueFiring()
 	{
-		ZelQueue_async(queue, [self = shared_from_this()] { self->fire(); });
+		ZelQueue_async(queue, [self = shared_from_this()] { self->fire(false); });
 	}
 
 	/* On the scheduler thread. */
 	void due(uint64_t gen, ZelDispatchTime when)
 	{
+		bool firesHere = false;
 		{
 			std::lock_guard<std::mutex> lock(mutex);
 			if (gen != generation || cancelled)
@@ -83,12 +96,19 @@ struct Timer : std::enable_shared_from_this<Timer>
 				return;
 			}
 			claimFiring();
+			firesHere = queue->kind == QueueKind::Global && quickFirings >= QuickStreak;
 		}
-		queueFiring();
+		if (!firesHere)
+		{
+			queueFiring();
+			return;
+		}
+		LabelScope label(queue->label.c_str());
+		fire(true);
 	}
 
-	/* On the timer's queue. */
-	void fire()
+	/* On the timer's queue (or, for a quick one on a global queue, on the scheduler thread). */
+	void fire(bool isOnSchedulerThread)
 	{
 		Handler handler;
 		{
@@ -97,7 +117,13 @@ struct Timer : std::enable_shared_from_this<Timer>
 				handler = eventHandler;
 		}
 		if (handler)
+		{
+			auto start = std::chrono::steady_clock::now();
 			(*handler)();
+			bool isQuick = std::chrono::steady_clock::now() - start < QuickHandler;
+			std::lock_guard<std::mutex> lock(mutex);
+			quickFirings = isQuick ? std::min(quickFirings + 1, QuickStreak) : 0;
+		}
 		Handler onCancel;
 		bool again = false;
 		{
@@ -113,7 +139,10 @@ struct Timer : std::enable_shared_from_this<Timer>
 				again = true;
 			}
 		}
-		if (onCancel)
+		/* Only the event handler runs on the scheduler thread; the cancel handler goes to the queue. */
+		if (onCancel && isOnSchedulerThread)
+			ZelQueue_async(queue, [onCancel, self = shared_from_this()] { (*onCancel)(); });
+		else if (onCancel)
 			(*onCancel)();
 		if (again)
 			queueFiring();

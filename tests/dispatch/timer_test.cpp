@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -133,6 +136,46 @@ TEST_P(TimerFixture, CancelFromInsideItsOwnHandler)
 	ZelTimer_resume(timer);
 	expectOneCancelAfterHandlers();
 	EXPECT_EQ(firings.load(), 1);
+}
+
+/* A handler that keeps returning quickly may fire on the scheduler thread instead of waking a
+ * pool thread (on a global queue only); one slow firing sends it back to the queue's threads. The
+ * label, the one-at-a-time rule and the cancel handler (from inside an inline firing) hold. */
+TEST_P(TimerFixture, QuickFiringsOffThePoolKeepEveryGuarantee)
+{
+	constexpr int QuickBefore = 30, SlowAt = 31, Last = 60;
+	std::vector<std::string> threads(Last + 1); /* each firing's slot is its own */
+	std::atomic<bool> wrongLabel{false};
+	ZelTimer_setEventHandler(timer, [&] {
+		if (inside.fetch_add(1) != 0)
+			++overlaps;
+		int firing = ++firings;
+		char name[16] = "";
+		pthread_getname_np(pthread_self(), name, sizeof name);
+		if (firing <= Last)
+			threads[firing] = name;
+		if (std::string(ZelQueue_getCurrentLabel()) != ZelQueue_getLabel(queue))
+			wrongLabel = true;
+		if (firing == SlowAt)
+			std::this_thread::sleep_for(2ms);
+		if (firing == Last)
+			ZelTimer_cancel(timer);
+		inside.fetch_sub(1);
+	});
+	countCancel();
+	ZelTimer_set(timer, ZelDispatchTime_Now, 1 * Ms, 0);
+	ZelTimer_resume(timer);
+	expectOneCancelAfterHandlers();
+	EXPECT_EQ(firings.load(), Last);
+	EXPECT_EQ(overlaps.load(), 0);
+	EXPECT_FALSE(wrongLabel);
+	/* Which firings were quick enough depends on the machine's load; that some were is certain. */
+	auto onScheduler = [&](int from, int to) {
+		return std::count(threads.begin() + from, threads.begin() + to + 1, std::string("zel.timers"));
+	};
+	EXPECT_EQ(onScheduler(1, QuickBefore) > 0, GetParam());
+	EXPECT_NE(threads[SlowAt + 1], "zel.timers");
+	EXPECT_EQ(onScheduler(SlowAt + 1, Last) > 0, GetParam());
 }
 
 TEST_P(TimerFixture, CancelOfAnIdleOrNeverStartedTimer)

@@ -40,12 +40,14 @@ class ProgramTest : public testing::Test
 protected:
 	void TearDown() override { EXPECT_EQ(runner.log().find("Sanitizer"), std::string::npos) << runner.log(); }
 
-	bool startProgram(const char *program, bool isPaused, const std::vector<std::string> &environment = {})
+	bool startProgram(const char *program, bool isPaused, const std::vector<std::string> &environment = {},
+					  const std::vector<int> &telemetryTypes = {})
 	{
 		Options options;
 		options.program = program;
 		options.isPaused = isPaused;
 		options.environment = environment;
+		options.telemetryTypes = telemetryTypes;
 		std::string error;
 		const bool isStarted = runner.start(options, &error);
 		EXPECT_TRUE(isStarted) << error;

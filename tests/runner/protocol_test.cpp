@@ -193,6 +193,24 @@ TEST_F(Program, ASilentRunnerSeesTheProcessStopItself)
 	EXPECT_NE(runner.log().find("zelCleanup"), std::string::npos);
 }
 
+// A runner that subscribes to the stop request alone gets neither heartbeats nor event telemetry.
+TEST_F(Program, ARunnerSubscribedToTheStopRequestGetsNothingElse)
+{
+	ASSERT_TRUE(startProgram(ZEL_FIXTURE_PROGRAM, false, {}, {ZelTelemetryStopRequested}));
+	ask(ZelControlRequestEventTelemetrySubscribe);
+	const auto until = std::chrono::steady_clock::now() + 300ms;
+	while (std::chrono::steady_clock::now() < until)
+	{
+		auto message = runner.receiveTelemetry(10ms);
+		EXPECT_FALSE(message) << telemetryName(message->type);
+	}
+	ASSERT_TRUE(runner.signal(SIGINT));
+	auto message = runner.receiveTelemetry(longWait);
+	ASSERT_TRUE(message);
+	EXPECT_EQ(message->type, ZelTelemetryStopRequested);
+	EXPECT_EQ(runner.wait(longWait), std::optional<int>(0)) << runner.log();
+}
+
 TEST_F(Program, ClosingTheRunnerPipeStopsWithoutAStopRequestedMessage)
 {
 	ASSERT_TRUE(start(false));
@@ -392,6 +410,20 @@ TEST(RunnerTool, WaitsForAPortValue)
 										 "wait-for-value\ttimed-out\t\"12\"\n"
 										 "composition-stop\n"),
 							 true));
+}
+
+// The heartbeat reaches the tool only with --heartbeat, and then at its full rate; --telemetry
+// alone prints the other messages but never a stats one.
+TEST(RunnerTool, PrintsTheHeartbeatOnlyWhenAskedAndThenUnslowed)
+{
+	const auto [beating, beatingEnded] = runTool("--heartbeat sleep 0.5 --exit");
+	EXPECT_TRUE(beatingEnded);
+	EXPECT_GT(occurrences(beating, "telemetry\tstats"), 100u) << "about 500 expected";
+
+	const auto [quiet, quietEnded] = runTool("--telemetry sleep 0.5 --exit");
+	EXPECT_TRUE(quietEnded);
+	EXPECT_EQ(occurrences(quiet, "telemetry\tstats"), 0u) << quiet;
+	EXPECT_NE(quiet.find("composition-stop"), std::string::npos) << quiet;
 }
 
 }

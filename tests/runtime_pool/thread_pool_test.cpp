@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "tests/runtime_pool/harness.h"
@@ -50,6 +51,8 @@ struct Job
 	std::atomic<bool> finished{false};
 
 	bool hasStarted() const { return startedAs != 0; }
+	// A started job may still be returning its threads when the test has seen them back.
+	~Job() { EXPECT_TRUE(!hasStarted() || eventually([this] { return finished.load(); })); }
 };
 
 void runJob(void *context)
@@ -220,6 +223,59 @@ TEST_F(ThreadPool, AfterFinalisationTheDispatcherEndsAndLaterWorkersNeverStart)
 	zelInitWorkerThreadPool();
 	poke();
 	EXPECT_FALSE(late.hasStarted());
+	expectAllTokensReturned();
+}
+
+// Passes run on the threads that schedule and return, so concurrent callers must each be followed
+// by a pass: every trigger worker here schedules one chain, which hands over to the trigger
+// worker's thread, and every chain returns the event's threads; none may be left waiting.
+struct ChainedEvent
+{
+	uint64_t eventId;
+	std::atomic<bool> *chainRan;
+	std::atomic<int> *finished;
+};
+
+void runChainedChain(void *context)
+{
+	ChainedEvent *event = static_cast<ChainedEvent *>(context);
+	event->chainRan->store(true);
+	zelReturnThreadsForChainWorker(event->eventId, "Top", 0);
+	event->finished->fetch_add(1);
+}
+
+void runChainedTrigger(void *context)
+{
+	ChainedEvent *event = static_cast<ChainedEvent *>(context);
+	uint64_t *none = static_cast<uint64_t *>(malloc(sizeof(uint64_t)));
+	zelScheduleChainWorker(ZelQueue_getGlobal(ZelQueuePriority_Default), event, runChainedChain, 1, 1, event->eventId,
+						   "Top", 0, none, 0);
+}
+
+TEST_F(ThreadPool, ConcurrentSchedulersAndReturnsLeaveNoWorkerWaiting)
+{
+	constexpr int Schedulers = 6, EventsEach = 150;
+	ZelQueue triggerQueue = ZelQueue_createSerial("zel.test.trigger");
+	queues.push_back(triggerQueue);
+	std::vector<ChainedEvent> events(Schedulers * EventsEach);
+	std::vector<std::atomic<bool>> chainRan(events.size());
+	std::atomic<int> finished{0};
+	std::vector<std::thread> schedulers;
+	for (int s = 0; s < Schedulers; ++s)
+		schedulers.emplace_back([&, s] {
+			for (int i = s * EventsEach; i < (s + 1) * EventsEach; ++i)
+			{
+				events[i] = ChainedEvent{zelGetNextEventId(), &chainRan[i], &finished};
+				zelScheduleTriggerWorker(triggerQueue, &events[i], runChainedTrigger, 1, 10, events[i].eventId, "Top", 1);
+			}
+		});
+	for (std::thread &thread : schedulers)
+		thread.join();
+	ASSERT_TRUE(eventually([&] { return finished.load() == int(events.size()); }))
+		<< finished.load() << " of " << events.size();
+	for (const std::atomic<bool> &ran : chainRan)
+		EXPECT_TRUE(ran.load());
+	ASSERT_TRUE(eventually([] { return ZelThreadPool_getState().availableThreads == 60; }));
 	expectAllTokensReturned();
 }
 

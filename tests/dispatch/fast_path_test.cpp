@@ -1,0 +1,143 @@
+/* The hand-offs that skip a thread wake: work handed over to the ending pool thread, and a serial
+ * queue passed straight to the next sync caller. Each is stressed for lost wake-ups and lost items. */
+#include "tests/dispatch/helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct HandOver
+{
+	std::atomic<int> ran{0};
+	std::atomic<int> left;
+	Semaphore done;
+	ZelSemaphore waitedFor = nullptr; /* handed over, then waited on by the item that handed it */
+	std::atomic<int> waitsLeft;
+	Semaphore waitsDone;
+	explicit HandOver(int items) : left(items), waitsLeft(items) {}
+};
+
+void countHandedOver(void *context)
+{
+	auto *h = static_cast<HandOver *>(context);
+	h->ran.fetch_add(1);
+	if (h->waitedFor)
+		ZelSemaphore_signal(h->waitedFor);
+	if (h->left.fetch_sub(1) == 1)
+		h->done.signal();
+}
+
+void handOverTwice(void *context)
+{
+	/* The second is over the limit of one and goes to the pool as usual. */
+	ZelQueue global = ZelQueue_getGlobal(ZelQueuePriority_Default);
+	ZelQueue_asyncOnReturn(global, context, countHandedOver);
+	ZelQueue_asyncOnReturn(global, context, countHandedOver);
+}
+
+void handOverThenWait(void *context)
+{
+	auto *h = static_cast<HandOver *>(context);
+	ZelQueue_asyncOnReturn(ZelQueue_getGlobal(ZelQueuePriority_Default), context, countHandedOver);
+	/* It would never come if the handed-over item waited for this one to return. */
+	EXPECT_EQ(ZelSemaphore_wait(h->waitedFor, hangDeadline()), 0);
+	if (h->waitsLeft.fetch_sub(1) == 1)
+		h->waitsDone.signal();
+}
+
+TEST(HandOver, EveryHandedOverItemRunsOnceFromGlobalAndSerialItemsAndOffThePool)
+{
+	constexpr int Items = 2000;
+	HandOver h(Items * 2 + 100);
+	ZelQueue serial = ZelQueue_createSerial("test.handover");
+	std::vector<std::thread> producers;
+	for (ZelQueue queue : {ZelQueue_getGlobal(ZelQueuePriority_Default), serial})
+		producers.emplace_back([&h, queue] {
+			for (int i = 0; i < Items / 2; ++i)
+				ZelQueue_async(queue, &h, handOverTwice);
+		});
+	/* Off the pool it is a plain async. */
+	for (int i = 0; i < 100; ++i)
+		ZelQueue_asyncOnReturn(ZelQueue_getGlobal(ZelQueuePriority_Default), &h, countHandedOver);
+	for (std::thread &t : producers)
+		t.join();
+	ASSERT_TRUE(h.done.wait());
+	EXPECT_EQ(h.ran.load(), Items * 2 + 100);
+	ZelQueue_release(serial);
+}
+
+TEST(HandOver, AnItemThatWaitsForWhatItHandedOverDoesNotDeadlock)
+{
+	constexpr int Items = 200;
+	HandOver h(Items);
+	h.waitedFor = ZelSemaphore_create(0);
+	for (int i = 0; i < Items; ++i)
+		ZelQueue_async(ZelQueue_getGlobal(ZelQueuePriority_Default), &h, handOverThenWait);
+	ASSERT_TRUE(h.done.wait());
+	ASSERT_TRUE(h.waitsDone.wait());
+	EXPECT_EQ(h.ran.load(), Items);
+	ZelSemaphore_release(h.waitedFor);
+}
+
+/* A serial item that hands work over yields its thread; the items taken with it go back in front,
+ * so the queue keeps its order and runs one item at a time. */
+TEST(HandOver, FromSerialItemsKeepsTheQueuesOrder)
+{
+	constexpr int Items = 3000;
+	ZelQueue queue = ZelQueue_createSerial("test.handover.order");
+	std::atomic<int> inside{0}, overlaps{0}, disorders{0};
+	int last = -1; /* touched only by queue items */
+	HandOver h(Items / 3);
+	for (int i = 0; i < Items; ++i)
+		ZelQueue_async(queue, [&, i] {
+			if (inside.fetch_add(1) != 0)
+				++overlaps;
+			if (last != i - 1)
+				++disorders;
+			last = i;
+			if (i % 3 == 0)
+				ZelQueue_asyncOnReturn(ZelQueue_getGlobal(ZelQueuePriority_Default), &h, countHandedOver);
+			inside.fetch_sub(1);
+		});
+	ASSERT_TRUE(h.done.wait());
+	ZelQueue_sync(queue, [] {});
+	EXPECT_EQ(last, Items - 1);
+	EXPECT_EQ(overlaps.load(), 0);
+	EXPECT_EQ(disorders.load(), 0);
+	ZelQueue_release(queue);
+}
+
+TEST(SerialQueue, SyncCallersRacingAsyncItemsAllRunInTurn)
+{
+	constexpr int Callers = 6, Rounds = 500;
+	ZelQueue queue = ZelQueue_createSerial("test.sync.handoff");
+	std::atomic<int> inside{0}, overlaps{0};
+	int counter = 0; /* touched only by queue items */
+	auto item = [&] {
+		if (inside.fetch_add(1) != 0)
+			++overlaps;
+		++counter;
+		inside.fetch_sub(1);
+	};
+	std::vector<std::thread> callers;
+	for (int c = 0; c < Callers; ++c)
+		callers.emplace_back([&, c] {
+			for (int i = 0; i < Rounds; ++i)
+				if ((i + c) % 3 == 0)
+					ZelQueue_async(queue, item);
+				else
+					ZelQueue_sync(queue, item);
+		});
+	for (std::thread &t : callers)
+		t.join();
+	ZelQueue_sync(queue, [] {});
+	EXPECT_EQ(counter, Callers * Rounds);
+	EXPECT_EQ(overlaps.load(), 0);
+	ZelQueue_release(queue);
+}
+
+} // namespace

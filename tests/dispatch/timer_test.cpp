@@ -236,7 +236,9 @@ TEST(After, RunsAtTheDeadlineInDeadlineOrder)
 	ZelQueue queue = ZelQueue_createSerial("test.after");
 	std::vector<int> order; /* touched only on the queue */
 	Semaphore done;
-	ZelDispatchTime base = ZelDispatch_now();
+	/* Deadlines start later than the four calls can take on a loaded machine, so none has passed
+	 * before the next is queued. */
+	ZelDispatchTime base = ZelDispatch_now() + 50 * Ms;
 	std::atomic<bool> early{false};
 	for (int ms : {30, 10, 20, 0})
 		ZelQueue_after(ZelDispatch_time(base, ms * Ms), queue, [&, ms] {

@@ -339,8 +339,12 @@ bool ZelGraphicsView::ensureWindowImage(const Mirror &mirror)
 	if (windowImage_ && windowImage_->window() == mirror.nativeWindow)
 		return true;
 	windowImage_.reset();
-	if (mirror.nativeWindow && mirror.isExposed)
-		windowImage_ = ZelWindowImage::make(ZelGlContext_getX11Display(), mirror.nativeWindow);
+	// A window that can't take our frames is tried once (its error is logged once).
+	if (!mirror.nativeWindow || !mirror.isExposed || mirror.nativeWindow == unshowableWindow_)
+		return false;
+	windowImage_ = ZelWindowImage::make(ZelGlContext_getX11Display(), mirror.nativeWindow);
+	if (!windowImage_)
+		unshowableWindow_ = mirror.nativeWindow;
 	return bool(windowImage_);
 }
 
@@ -352,8 +356,8 @@ void ZelGraphicsView::present()
 		drawOnSurface();
 	if (!ioSurface_ || !localContext_)
 		return;
-	// The native window is read under the surface lock: once the GUI thread has dropped the
-	// surface of a window about to go, the mirror no longer names that window.
+	// The native window is read under the image lock: once the GUI thread has dropped the image
+	// of a window about to go, the mirror no longer names that window.
 	std::lock_guard guard(windowImageLock_);
 	Mirror mirror;
 	{
@@ -376,6 +380,7 @@ void ZelGraphicsView::present()
 	glPixelStorei(GL_PACK_ROW_LENGTH, windowImage_->rowLength());
 	glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
 	glReadPixels(0, 0, size.width(), size.height(), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+	glPixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
 	glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, 0, 0);
 	glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 	ZelGlContext_leave(localContext_);

@@ -140,6 +140,7 @@ private:
 	 * the draw queue may be putting a frame; nothing done under it needs the GUI thread. */
 	std::mutex windowImageLock_;
 	std::unique_ptr<ZelWindowImage> windowImage_;
+	WId unshowableWindow_ = 0;
 
 	/* Draw queue only. */
 	QRect viewport_;

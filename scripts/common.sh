@@ -4,7 +4,7 @@ ZEL_PACKAGES=(
 	g++ cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
 	libgtest-dev libjson-c-dev libzmq3-dev libicu-dev
 	libcurl4-openssl-dev libssl-dev libxml2-dev libmuparser-dev libhttp-parser-dev libfreeimage-dev libtiff-dev zlib1g-dev
-	libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libx11-dev
+	libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libx11-dev libxext-dev
 	qt6-base-dev qt6-qpa-plugins libxfixes-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core
 	xvfb xauth xdotool x11-utils openbox
 	libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg

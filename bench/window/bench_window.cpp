@@ -1,4 +1,4 @@
-/* Prints what a graphics window costs: CPU per frame while every refresh draws and swaps a
+/* Prints what a graphics window costs: CPU per frame while every refresh draws and shows a
  * 1920x1080 surface, CPU per second while nothing changes, and a bare EGL window swapping a cleared
  * frame on the same X server for comparison. Starts its own Xvfb. */
 #include "library/shell/graphics_window.h"
@@ -44,8 +44,8 @@ void redrawEveryFrame(ZelReal)
 	ZelWindowOpenGl_redraw(window);
 }
 
-/* A bare EGL window of the same size swapping cleared frames, for comparison. */
-void benchBareWindow(double seconds)
+/* A bare EGL window of the same size swapping cleared frames, for comparison: its CPU per frame. */
+double benchBareWindow(double seconds)
 {
 	QWindow bare;
 	bare.setSurfaceType(QSurface::RasterSurface);
@@ -75,11 +75,12 @@ void benchBareWindow(double seconds)
 	const double cpu = cpuSeconds(), start = now();
 	pumpFor(seconds);
 	swapper.join();
-	const double elapsed = now() - start;
+	const double elapsed = now() - start, cpuPerFrame = 1000 * (cpuSeconds() - cpu) / frames;
 	printf("bare EGL window, 1920x1080 cleared and swapped: %.2f ms per frame (%.0f frames/s, %.1f ms CPU per frame)\n",
-		   1000 * elapsed / frames, frames / elapsed, 1000 * (cpuSeconds() - cpu) / frames);
+		   1000 * elapsed / frames, frames / elapsed, cpuPerFrame);
 	eglDestroySurface(display, surface);
 	ZelGlContext_destroy(context);
+	return cpuPerFrame;
 }
 
 }  // namespace
@@ -104,23 +105,28 @@ int main()
 
 	const double seconds = 3;
 	runInBackground([] { ZelWindowOpenGl_enableTriggers(window, nullptr, redrawEveryFrame); });
+	// The first frames compile shaders, for seconds on a busy machine: measured from the third on.
+	for (int i = 0; i < 100 && graphicsWindow->view()->presentedFrameCount() < 3; ++i)
+		pumpFor(0.1);
 	unsigned long presented = graphicsWindow->view()->presentedFrameCount();
 	double cpu = cpuSeconds();
 	pumpFor(seconds);
 	unsigned long frames = graphicsWindow->view()->presentedFrameCount() - presented;
-	printf("graphics view, a new 1920x1080 surface drawn and swapped on every refresh: %lu frames in %.0f s, %.1f ms CPU per frame\n",
-		   frames, seconds, frames ? 1000 * (cpuSeconds() - cpu) / double(frames) : 0.0);
+	const double viewCpu = frames ? 1000 * (cpuSeconds() - cpu) / double(frames) : 0.0;
+	printf("graphics view, a new 1920x1080 surface drawn and shown on every refresh: %lu frames in %.0f s, %.1f ms CPU per frame\n",
+		   frames, seconds, viewCpu);
 	runInBackground([] { ZelWindowOpenGl_disableTriggers(window); });
 
 	runInBackground([] { ZelWindowOpenGl_enableTriggers(window, nullptr, nullptr); });
 	presented = graphicsWindow->view()->presentedFrameCount();
 	cpu = cpuSeconds();
 	pumpFor(seconds);
-	printf("graphics view with its clock running and nothing changing: %.2f%% of one core, %lu frames swapped\n",
+	printf("graphics view with its clock running and nothing changing: %.2f%% of one core, %lu frames shown\n",
 		   100 * (cpuSeconds() - cpu) / seconds, graphicsWindow->view()->presentedFrameCount() - presented);
 	runInBackground([] { ZelWindowOpenGl_disableTriggers(window); });
 
-	benchBareWindow(seconds);
+	const double bareCpu = benchBareWindow(seconds);
+	printf("graphics view per frame against the bare window's: %.2fx of its CPU\n", viewCpu / bareCpu);
 
 	runInBackground([] {
 		ZelWindowOpenGl_close(window);

@@ -1,8 +1,9 @@
-/* The graphics view: its own EGL context (in the share group, so a surface is shown by a blit from
- * its texture) draws into an EGL window surface on the view's native window, from the draw queue. The
- * GUI thread only mirrors geometry and state for the draw queue and queues presents on exposure. */
+/* The graphics view: its own EGL context (in the share group) reads each surface into a window
+ * image that is put on the view's native window, from the draw queue. The GUI thread only mirrors
+ * geometry and state for the draw queue and queues presents on exposure. */
 #include "library/shell/graphics_view.h"
 
+#include "library/shell/window_image.h"
 #include "library/shell/window_recorder.h"
 #include "platform/heap/ZelHeap.h"
 #include "runtime/log.h"
@@ -14,9 +15,6 @@
 #include <QPixmap>
 #include <QPlatformSurfaceEvent>
 #include <QScreen>
-
-#define EGL_NO_X11
-#include <EGL/egl.h>
 
 #include <algorithm>
 
@@ -33,11 +31,6 @@ QCursor circleCursor()
 	painter.drawEllipse(QRectF(1, 1, 46, 46));
 	painter.end();
 	return QCursor(image, 24, 24);
-}
-
-EGLDisplay eglDisplay()
-{
-	return static_cast<EGLDisplay>(ZelGlContext_getEglDisplay());
 }
 
 }  // namespace
@@ -90,7 +83,6 @@ ZelGraphicsView::ZelGraphicsView(const ZelGraphicsViewCallbacks &callbacks, floa
 
 	if (ZelGlPixelFormat format = ZelGlContext_makePlatformPixelFormat(false, true))
 	{
-		eglConfig_ = ZelGlPixelFormat_getEglConfig(format);
 		localContext_ = ZelGlContext_makeWithPixelFormat(format);
 		ZelGlPixelFormat_destroy(format);
 	}
@@ -123,7 +115,7 @@ ZelGraphicsView::~ZelGraphicsView()
 			ZelIoSurfacePool_disuse(ioSurface_);
 		}
 		ioSurface_ = nullptr;
-		dropEglSurface();
+		windowImage_.reset();
 		ZelGlContext_destroy(localContext_);
 	});
 	ZelQueue_release(drawQueue_);
@@ -217,8 +209,8 @@ bool ZelGraphicsView::event(QEvent *event)
 		if (surfaceEvent->surfaceEventType() == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
 		{
 			// Also during quit: the draw queue holds the lock only while it draws and swaps.
-			std::lock_guard guard(eglSurfaceLock_);
-			dropEglSurface();
+			std::lock_guard guard(windowImageLock_);
+			windowImage_.reset();
 			std::lock_guard mirrorGuard(mirrorLock_);
 			mirror_.nativeWindow = 0;
 			mirror_.isExposed = false;
@@ -341,34 +333,19 @@ void ZelGraphicsView::drawOnSurface()
 	ioSurface_ = surface;
 }
 
-/* Under eglSurfaceLock_. */
-bool ZelGraphicsView::ensureEglSurface(const Mirror &mirror)
+/* Under windowImageLock_. */
+bool ZelGraphicsView::ensureWindowImage(const Mirror &mirror)
 {
-	if (eglSurface_ && eglSurfaceWindow_ == mirror.nativeWindow)
+	if (windowImage_ && windowImage_->window() == mirror.nativeWindow)
 		return true;
-	dropEglSurface();
-	if (!mirror.nativeWindow || !mirror.isExposed || !eglConfig_)
+	windowImage_.reset();
+	// A window that can't take our frames is tried once (its error is logged once).
+	if (!mirror.nativeWindow || !mirror.isExposed || mirror.nativeWindow == unshowableWindow_)
 		return false;
-	EGLSurface surface = eglCreatePlatformWindowSurface(eglDisplay(), static_cast<EGLConfig>(eglConfig_),
-														 const_cast<WId *>(&mirror.nativeWindow), nullptr);
-	if (surface == EGL_NO_SURFACE)
-	{
-		ZEL_LOG("Error: Couldn't make a window surface for window 0x%lx (EGL error 0x%x).", (unsigned long)mirror.nativeWindow,
-				eglGetError());
-		return false;
-	}
-	eglSurface_ = surface;
-	eglSurfaceWindow_ = mirror.nativeWindow;
-	return true;
-}
-
-/* Under eglSurfaceLock_ (or once nothing else can reach the view). */
-void ZelGraphicsView::dropEglSurface()
-{
-	if (eglSurface_)
-		eglDestroySurface(eglDisplay(), static_cast<EGLSurface>(eglSurface_));
-	eglSurface_ = nullptr;
-	eglSurfaceWindow_ = 0;
+	windowImage_ = ZelWindowImage::make(ZelGlContext_getX11Display(), mirror.nativeWindow);
+	if (!windowImage_)
+		unshowableWindow_ = mirror.nativeWindow;
+	return bool(windowImage_);
 }
 
 void ZelGraphicsView::present()
@@ -379,38 +356,36 @@ void ZelGraphicsView::present()
 		drawOnSurface();
 	if (!ioSurface_ || !localContext_)
 		return;
-	// The native window is read under the surface lock: once the GUI thread has dropped the
-	// surface of a window about to go, the mirror no longer names that window.
-	std::lock_guard guard(eglSurfaceLock_);
+	// The native window is read under the image lock: once the GUI thread has dropped the image
+	// of a window about to go, the mirror no longer names that window.
+	std::lock_guard guard(windowImageLock_);
 	Mirror mirror;
 	{
 		std::lock_guard mirrorGuard(mirrorLock_);
 		mirror = mirror_;
 	}
-	if (!ensureEglSurface(mirror) || !ZelGlContext_enterWithSurface(localContext_, eglSurface_))
+	const QSize size(std::min<int>(ZelIoSurfacePool_getWidth(ioSurface_), viewport_.width()),
+					 std::min<int>(ZelIoSurfacePool_getHeight(ioSurface_), viewport_.height()));
+	unsigned char *pixels = ensureWindowImage(mirror) ? windowImage_->pixels(size) : nullptr;
+	if (!pixels || !ZelGlContext_enter(localContext_))
 		return;
-	if (viewport_ != QRect(QPoint(), mirror.backing))
-	{
-		glViewport(0, 0, mirror.backing.width(), mirror.backing.height());
-		glClearColor(0, 0, 0, 0);
-		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-	}
-	// A blit, pixel for pixel into the viewport: in the software renderer it costs less than half
-	// of a draw that samples the surface. The window's 24-bit visual shows no alpha.
+	// Read top row first, as the window takes it: in the software renderer this copy costs a
+	// fraction of a blit into an EGL window surface, which runs as a shader.
 	if (!readFramebuffer_)
 		glGenFramebuffers(1, &readFramebuffer_);
 	glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
 	glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE,
 						   ZelIoSurfacePool_getTexture(ioSurface_), 0);
-	const int width = std::min<int>(ZelIoSurfacePool_getWidth(ioSurface_), viewport_.width());
-	const int height = std::min<int>(ZelIoSurfacePool_getHeight(ioSurface_), viewport_.height());
-	glBlitFramebuffer(0, 0, width, height, viewport_.x(), viewport_.y(), viewport_.x() + width,
-					  viewport_.y() + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+	glPixelStorei(GL_PACK_ALIGNMENT, 4);
+	glPixelStorei(GL_PACK_ROW_LENGTH, windowImage_->rowLength());
+	glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
+	glReadPixels(0, 0, size.width(), size.height(), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+	glPixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
 	glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, 0, 0);
 	glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-	if (eglSwapBuffers(eglDisplay(), static_cast<EGLSurface>(eglSurface_)))
-		++presentedFrames_;
-	else
-		ZEL_LOG("Error: Couldn't show a frame (EGL error 0x%x).", eglGetError());
 	ZelGlContext_leave(localContext_);
+	// The viewport counts rows from the bottom, the window from the top.
+	const QRect frame(QPoint(viewport_.x(), mirror.backing.height() - viewport_.y() - size.height()), size);
+	if (windowImage_->put(frame, mirror.backing))
+		++presentedFrames_;
 }

@@ -1,5 +1,5 @@
-/* The graphics view: the content of a graphics window, a bare native window that its own EGL
- * context draws into. On each tick of its frame clock, when a frame was asked for, it calls its
+/* The graphics view: the content of a graphics window, a bare native window that its own GL
+ * context puts frames on. On each tick of its frame clock, when a frame was asked for, it calls its
  * owner's draw callback for a surface and shows it; it draws nothing more while nothing changes.
  * Qt is called on the GUI thread only; the draw queue reads a mirror of the window's state. */
 #ifndef ZEL_LIBRARY_SHELL_GRAPHICS_VIEW_H
@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #ifdef __cplusplus
@@ -58,6 +59,7 @@ struct ZelGraphicsViewWindowState
  * the window may not be resized. */
 QRect ZelGraphicsView_viewportFor(QSize backing, float scale, const ZelGraphicsViewWindowState &window);
 
+class ZelWindowImage;
 class ZelWindowRecorder;
 
 class ZelGraphicsView : public QWindow
@@ -116,15 +118,13 @@ private:
 	/* Draw queue. */
 	void drawOnSurface();
 	void present();
-	bool ensureEglSurface(const Mirror &mirror);
-	void dropEglSurface();
+	bool ensureWindowImage(const Mirror &mirror);
 
 	ZelGraphicsViewCallbacks callbacks_;
 	ZelQueue drawQueue_ = nullptr;
 	ZelGlContext rootContext_ = nullptr;
 	std::mutex rootContextLock_;
 	ZelGlContext localContext_ = nullptr;
-	void *eglConfig_ = nullptr;
 	ZelDisplayRefresh displayRefresh_ = nullptr;
 	std::atomic<float> backingScaleFactorCached_;
 	std::atomic<bool> needsSurfaceRedraw_{true};
@@ -136,18 +136,18 @@ private:
 	mutable std::mutex mirrorLock_;
 	Mirror mirror_;
 
-	/* Guards the EGL surface: the GUI thread drops it before Qt destroys the native window while
-	 * the draw queue may be swapping; nothing done under it needs the GUI thread. */
-	std::mutex eglSurfaceLock_;
-	void *eglSurface_ = nullptr;
-	WId eglSurfaceWindow_ = 0;
+	/* Guards the window image: the GUI thread drops it before Qt destroys the native window while
+	 * the draw queue may be putting a frame; nothing done under it needs the GUI thread. */
+	std::mutex windowImageLock_;
+	std::unique_ptr<ZelWindowImage> windowImage_;
+	WId unshowableWindow_ = 0;
 
 	/* Draw queue only. */
 	QRect viewport_;
 	bool firstFrame_ = true;
 	ZelIoSurface ioSurface_ = nullptr;
 	ZelWindowRecorder *recorder_ = nullptr;
-	GLuint readFramebuffer_ = 0;  // in localContext_: the surface shown, read by the blit
+	GLuint readFramebuffer_ = 0;  // in localContext_: the surface shown, read into the window image
 };
 
 #endif

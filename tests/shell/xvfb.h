@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/shell/xvfb_server.h"
@@ -37,14 +38,19 @@ public:
 	static constexpr int width = 1280;
 	static constexpr int height = 800;
 
+	explicit XvfbEnvironment(std::vector<std::string> options = {}) : options_(std::move(options)) {}
+
 	void SetUp() override
 	{
 		std::string display;
-		const pid_t server = startXvfb(std::to_string(width) + "x" + std::to_string(height) + "x24", &display);
+		const pid_t server = startXvfb(std::to_string(width) + "x" + std::to_string(height) + "x24", &display, options_);
 		ASSERT_GE(server, 0) << "Xvfb did not start";
 		setenv("DISPLAY", display.c_str(), 1);
 		endAtExit(server);
 	}
+
+private:
+	std::vector<std::string> options_;  // added to Xvfb's arguments
 };
 
 /* The same server with a window manager that honours full-screen requests (Openbox), ready once it

@@ -31,15 +31,17 @@ inline pid_t startQuietly(std::vector<std::string> arguments)
 }
 
 /* Starts Xvfb with one screen of `screen` ("WIDTHxHEIGHTxDEPTH") on a free display that it picks
- * (-displayfd), named in `display` (":N"); -1 when it did not start. DISPLAY is left as it is, for
- * the caller to set, or to keep from its own GL. */
-inline pid_t startXvfb(const std::string &screen, std::string *display)
+ * (-displayfd), named in `display` (":N"), with `options` added; -1 when it did not start. DISPLAY
+ * is left as it is, for the caller to set, or to keep from its own GL. */
+inline pid_t startXvfb(const std::string &screen, std::string *display, const std::vector<std::string> &options = {})
 {
 	int displayPipe[2];
 	if (pipe(displayPipe) != 0)
 		return -1;
-	const pid_t server = startQuietly({"Xvfb", "-displayfd", std::to_string(displayPipe[1]), "-screen", "0", screen,
-									   "-nolisten", "tcp"});
+	std::vector<std::string> arguments{"Xvfb", "-displayfd", std::to_string(displayPipe[1]), "-screen", "0", screen,
+									   "-nolisten", "tcp"};
+	arguments.insert(arguments.end(), options.begin(), options.end());
+	const pid_t server = startQuietly(arguments);
 	close(displayPipe[1]);
 	std::string number;
 	char c;

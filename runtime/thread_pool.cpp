@@ -1,8 +1,9 @@
 /* The worker thread pool. Scheduled workers wait in one queue; claim passes grant them threads from
  * the budget and hand them to their dispatch queues. A pass runs on the thread whose scheduling or
  * return of threads asked for it (or on the thread already running passes), so no dispatcher thread
- * has to be woken. A first chain granted while a worker makes its last calls to the pool runs next
- * on that worker's thread instead of waking another. The pool never makes threads of its own. */
+ * has to be woken. A chain granted while a worker makes its last calls to the pool runs next on
+ * that worker's thread instead of waking another, when each of its upstream chains has finished or
+ * is the one ending there. The pool never makes threads of its own. */
 #include "runtime/thread_pool.h"
 
 #include <atomic>
@@ -169,14 +170,48 @@ template <typename Work> void runOn(ZelQueue queue, Work &&work)
 	ZelQueue_sync(queue, &work, [](void *context) { (*static_cast<Work *>(context))(); });
 }
 
-// A chain worker granted while a worker ends runs on that worker's thread once it has returned,
-// when that cannot make it start before one of its upstream chains.
+// The chain worker that this thread runs, while it runs.
+struct RunningChain
+{
+	uint64_t eventId;
+	uint64_t compositionHash;
+	uint64_t chainIndex;
+};
+
+thread_local const RunningChain *runningChain = nullptr;
+
+struct ChainStart
+{
+	void *context;
+	ZelDispatchFunction function;
+	RunningChain chain;
+};
+
+void runChainWorker(void *pointer)
+{
+	ChainStart start = *static_cast<ChainStart *>(pointer);
+	delete static_cast<ChainStart *>(pointer);
+	const RunningChain *previous = runningChain;
+	runningChain = &start.chain;
+	start.function(start.context);
+	runningChain = previous;
+}
+
+// A worker granted while a worker ends runs on that worker's thread once it has returned, when
+// that cannot make it start before one of its upstream chains.
 void start(const Worker &worker, bool mayRunHere)
 {
+	void *context = worker.context;
+	ZelDispatchFunction function = worker.function;
+	if (!worker.isTrigger)
+	{
+		context = new ChainStart{context, function, {worker.eventId, worker.compositionHash, worker.chainIndex}};
+		function = runChainWorker;
+	}
 	if (isWorkerEnding && mayRunHere)
-		ZelQueue_asyncOnReturn(worker.queue, worker.context, worker.function);
+		ZelQueue_asyncOnReturn(worker.queue, context, function);
 	else
-		ZelQueue_async(worker.queue, worker.context, worker.function);
+		ZelQueue_async(worker.queue, context, function);
 }
 
 void claimPass();
@@ -236,13 +271,28 @@ bool haveUpstreamChainsStarted(const ThreadPool &share, const Worker &worker)
 	return true;
 }
 
+// Whether every upstream chain has finished, or is the chain that `here` runs (null: none), which
+// ends before anything kept for its thread runs. (A chain granted but still queued may not have
+// started yet: a downstream chain kept for the ending thread could start before it.)
+bool haveUpstreamChainsEndedHere(const ThreadPool &share, const Worker &worker, const RunningChain *here)
+{
+	for (int32_t i = 0; i < worker.upstreamChainIndicesCount; ++i)
+	{
+		uint64_t upstream = worker.upstreamChainIndices[i];
+		bool isHere = here && here->eventId == worker.eventId && here->compositionHash == worker.compositionHash &&
+					  here->chainIndex == upstream;
+		if (!isHere && !share.completedWorkers.count(upstream))
+			return false;
+	}
+	return true;
+}
+
 // Runs on threadPoolSync. Walks the snapshot oldest first; `last` is never followed, since nodes
 // queued after the snapshot are being linked behind it.
-// `mayRunHere` tells, per granted worker, whether it may run on the thread that ends a worker: a
-// chain without upstream chains, which no chain granted before it has to precede. (A downstream
-// chain kept back for the ending thread could start before an upstream chain still queued.)
-void claimThreads(WorkerQueue::Node *first, WorkerQueue::Node *last, std::vector<WorkerQueue::Node *> &granted,
-				  std::vector<bool> &mayRunHere)
+// `mayRunHere` tells, per granted worker, whether it may run on the thread that ends a worker (the
+// chain `here` runs, or none): a chain none of whose upstream chains can still be waiting to start.
+void claimThreads(WorkerQueue::Node *first, WorkerQueue::Node *last, const RunningChain *here,
+				  std::vector<WorkerQueue::Node *> &granted, std::vector<bool> &mayRunHere)
 {
 	bool hasTriggerClaimFailed = false;
 	for (WorkerQueue::Node *node = first; node; node = (node == last ? nullptr : node->next))
@@ -272,7 +322,7 @@ void claimThreads(WorkerQueue::Node *first, WorkerQueue::Node *last, std::vector
 			if (!haveUpstreamChainsStarted(share, worker) ||
 				!share.tryClaimThreads(worker.minThreadsNeeded, worker.maxThreadsNeeded, worker.chainIndex, threadsClaimed))
 				continue;
-			mayRunHere.push_back(worker.upstreamChainIndicesCount == 0);
+			mayRunHere.push_back(haveUpstreamChainsEndedHere(share, worker, here));
 			free(worker.upstreamChainIndices);
 			worker.upstreamChainIndices = nullptr;
 			granted.push_back(node);
@@ -300,7 +350,8 @@ void claimPass()
 		return;
 
 	std::vector<bool> mayRunHere;
-	runOn(threadPoolSync, [&] { claimThreads(first, last, workersDequeuedNodes, mayRunHere); });
+	const RunningChain *here = runningChain;
+	runOn(threadPoolSync, [&] { claimThreads(first, last, here, workersDequeuedNodes, mayRunHere); });
 
 	runOn(workersWaitingSync, [&] {
 		for (WorkerQueue::Node *node : workersDequeuedNodes)

@@ -2,7 +2,11 @@
 // one at a time and back to back, and the scheduling cost per chain, beside the same node
 // functions called directly (the floor) and, for the one-at-a-time cost, beside a semaphore
 // ping-pong round trip between two threads measured in the same run (two wakes of a sleeping
-// thread, which an event from another thread and back cannot avoid).
+// thread, which an event from another thread and back cannot avoid). The times a thread of the
+// process went to sleep per event one at a time count the hops, which the noise of a shared machine
+// leaves alone.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -47,6 +51,14 @@ Graph thirteenIndependentChains()
 	return graph;
 }
 
+// Voluntary context switches of all the process's threads so far.
+long sleepsSoFar()
+{
+	rusage usage;
+	getrusage(RUSAGE_SELF, &usage);
+	return usage.ru_nvcsw;
+}
+
 // Microseconds per round trip, best of a few rounds.
 double roundTripUs()
 {
@@ -72,6 +84,7 @@ void measure(const char *name, const Graph &graph, int events, double roundTrip,
 	zelInstanceTriggerStart();
 	size_t chains = graph.triggers[0].chains.size();
 
+	long sleepsBefore = sleepsSoFar();
 	Clock::time_point start = Clock::now();
 	for (int i = 0; i < events; ++i)
 	{
@@ -79,6 +92,7 @@ void measure(const char *name, const Graph &graph, int events, double roundTrip,
 		waitForFinishedEvents(i + 1, std::chrono::minutes(1));
 	}
 	double oneAtATime = secondsSince(start) / events;
+	double sleeps = static_cast<double>(sleepsSoFar() - sleepsBefore) / events;
 
 	resetCounters();
 	start = Clock::now();
@@ -97,8 +111,8 @@ void measure(const char *name, const Graph &graph, int events, double roundTrip,
 	zelInstanceFini();
 	zelCleanup();
 
-	printf("%-38s %14.0f %14.0f %14.2f %14.4f %14.2f %10.2fx\n", name, 1 / oneAtATime, 1 / backToBack,
-		   oneAtATime * 1e6, floor * 1e6, (oneAtATime - floor) * 1e6 / chains, oneAtATime * 1e6 / roundTrip);
+	printf("%-38s %14.0f %14.0f %14.2f %14.4f %14.2f %10.2fx %10.1f\n", name, 1 / oneAtATime, 1 / backToBack,
+		   oneAtATime * 1e6, floor * 1e6, (oneAtATime - floor) * 1e6 / chains, oneAtATime * 1e6 / roundTrip, sleeps);
 	if (targetTrips > 0)
 		printf("%-38s %14s %13.0f+ %14s %14s %14s %9.2fx-\n", "  target", "", targetRate, "", "", "", targetTrips);
 }
@@ -111,10 +125,10 @@ int main()
 	zelInitWorkerThreadPool();
 	const double roundTrip = roundTripUs();
 	printf("semaphore ping-pong round trip (the floor of one event there and back): %.2f us\n", roundTrip);
-	printf("%-38s %14s %14s %14s %14s %14s %10s\n", "event", "events/s", "events/s", "us/event", "floor", "us/chain",
-		   "us/event");
-	printf("%-38s %14s %14s %14s %14s %14s %10s\n", "", "one by one", "back to back", "one by one", "us/event",
-		   "scheduling", "/round trip");
+	printf("%-38s %14s %14s %14s %14s %14s %10s %10s\n", "event", "events/s", "events/s", "us/event", "floor", "us/chain",
+		   "us/event", "sleeps");
+	printf("%-38s %14s %14s %14s %14s %14s %10s %10s\n", "", "one by one", "back to back", "one by one", "us/event",
+		   "scheduling", "/round trip", "/event");
 	measure("1 chain, 1 node", oneChainOfOneNode(), 5000, roundTrip, 1.5, 20000);
 	measure("13 independent chains, 13 nodes", thirteenIndependentChains(), 2000, roundTrip, 0, 0);
 	measure("13 chains of the photo wall, 24 nodes", photoWallGraph(), 2000, roundTrip, 3, 5000);

@@ -279,6 +279,95 @@ TEST_F(ThreadPool, ConcurrentSchedulersAndReturnsLeaveNoWorkerWaiting)
 	expectAllTokensReturned();
 }
 
+// A join may run on the thread that ends one of its upstream chains, but never before every other
+// upstream chain has started. Chain 2 waits for chains 0 and 1 and is scheduled by chain 0; chain
+// 3 waits for chain 2 and is scheduled by it. Small shares keep chains queued behind each other.
+constexpr int JoinChains = 4;
+const std::vector<uint64_t> joinUpstream[JoinChains] = {{}, {}, {0, 1}, {2}};
+constexpr int joinScheduledBy[JoinChains] = {-1, -1, 0, 2};
+
+struct JoinEvent;
+
+struct JoinChain
+{
+	JoinEvent *event;
+	uint64_t index;
+	std::atomic<bool> started{false};
+};
+
+struct JoinEvent
+{
+	uint64_t eventId;
+	JoinChain chains[JoinChains];
+	std::atomic<int> *finished;
+	std::atomic<int> *startedEarly;
+};
+
+void runJoinChain(void *context);
+
+void scheduleJoinChain(JoinChain &chain)
+{
+	const std::vector<uint64_t> &upstream = joinUpstream[chain.index];
+	uint64_t *indices = static_cast<uint64_t *>(malloc(sizeof(uint64_t) * (upstream.size() + 1)));
+	std::copy(upstream.begin(), upstream.end(), indices);
+	zelScheduleChainWorker(ZelQueue_getGlobal(ZelQueuePriority_Default), &chain, runJoinChain, 1, 1,
+						   chain.event->eventId, "Top", chain.index, indices, static_cast<int32_t>(upstream.size()));
+}
+
+void runJoinChain(void *context)
+{
+	JoinChain &chain = *static_cast<JoinChain *>(context);
+	JoinEvent &event = *chain.event;
+	for (uint64_t upstream : joinUpstream[chain.index])
+		if (!event.chains[upstream].started)
+			event.startedEarly->fetch_add(1);
+	chain.started = true;
+	for (int downstream = 0; downstream < JoinChains; ++downstream)
+		if (joinScheduledBy[downstream] == static_cast<int>(chain.index))
+			scheduleJoinChain(event.chains[downstream]);
+	zelReturnThreadsForChainWorker(event.eventId, "Top", chain.index);
+	event.finished->fetch_add(1);
+}
+
+void runJoinTrigger(void *context)
+{
+	JoinEvent &event = *static_cast<JoinEvent *>(context);
+	for (int chain = 0; chain < JoinChains; ++chain)
+		if (joinUpstream[chain].empty())
+			scheduleJoinChain(event.chains[chain]);
+}
+
+TEST_F(ThreadPool, JoinsHandedToAnEndingThreadNeverStartBeforeTheirUpstreamChains)
+{
+	constexpr int Schedulers = 4, EventsEach = 100;
+	ZelQueue triggerQueue = ZelQueue_createSerial("zel.test.trigger");
+	queues.push_back(triggerQueue);
+	std::vector<JoinEvent> events(Schedulers * EventsEach);
+	std::atomic<int> finished{0}, startedEarly{0};
+	std::vector<std::thread> schedulers;
+	for (int s = 0; s < Schedulers; ++s)
+		schedulers.emplace_back([&, s] {
+			for (int i = s * EventsEach; i < (s + 1) * EventsEach; ++i)
+			{
+				JoinEvent &event = events[i];
+				event.eventId = zelGetNextEventId();
+				for (int chain = 0; chain < JoinChains; ++chain)
+					event.chains[chain].event = &event, event.chains[chain].index = chain;
+				event.finished = &finished;
+				event.startedEarly = &startedEarly;
+				zelScheduleTriggerWorker(triggerQueue, &event, runJoinTrigger, 1, 1 + i % 3, event.eventId, "Top",
+										 JoinChains);
+			}
+		});
+	for (std::thread &thread : schedulers)
+		thread.join();
+	ASSERT_TRUE(eventually([&] { return finished.load() == int(events.size()) * JoinChains; }))
+		<< finished.load() << " of " << events.size() * JoinChains;
+	EXPECT_EQ(startedEarly.load(), 0);
+	ASSERT_TRUE(eventually([] { return ZelThreadPool_getState().availableThreads == 60; }));
+	expectAllTokensReturned();
+}
+
 using ThreadPoolDeathTest = ThreadPool;
 
 TEST_F(ThreadPoolDeathTest, ReturningThreadsThatNobodyHoldsIsAFatalLogicError)

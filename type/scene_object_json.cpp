@@ -297,9 +297,9 @@ json_object *ZelSceneObject_getJson(ZelSceneObject object)
 
 namespace
 {
-/* The parts whose JSON names an object by address, and how they are read: the readers decide whether
- * they come retained. */
-struct AddressedParts
+/* The members whose JSON names an object by address, and how they are read: the readers decide
+ * whether they come retained. */
+struct AddressedMembers
 {
 	ZelMesh (*readMesh)(json_object *);
 	ZelShader (*readShader)(json_object *);
@@ -307,7 +307,7 @@ struct AddressedParts
 	ZelShader shader = nullptr;
 };
 
-ZelSceneObject readSceneObject(json_object *js, AddressedParts &parts)
+ZelSceneObject readSceneObject(json_object *js, AddressedMembers &members)
 {
 	Reader in{js};
 	ZelSceneObjectSubType type = ZelSceneObject_typeFromCString(json_object_get_string(in.get("type")));
@@ -317,9 +317,9 @@ ZelSceneObject readSceneObject(json_object *js, AddressedParts &parts)
 		return ZelSceneObject_makeGroup(in.children(), in.transform());
 	case ZelSceneObjectSubType_Mesh:
 	{
-		parts.mesh = parts.readMesh(in.get("mesh"));
-		parts.shader = parts.readShader(in.get("shader"));
-		ZelSceneObject o = ZelSceneObject_make(parts.mesh, parts.shader, in.transform(), in.children());
+		members.mesh = members.readMesh(in.get("mesh"));
+		members.shader = members.readShader(in.get("shader"));
+		ZelSceneObject o = ZelSceneObject_make(members.mesh, members.shader, in.transform(), in.children());
 		o.isRealSize = in.boolean("isRealSize");
 		o.preservePhysicalSize = in.boolean("preservePhysicalSize");
 		o.blendMode =
@@ -353,7 +353,7 @@ ZelSceneObject readSceneObject(json_object *js, AddressedParts &parts)
 	{
 		ZelSceneObject o = ZelSceneObject_makeText(in.text("text"), in.font());
 		o.transform = in.transform();
-		o.mesh = parts.mesh = parts.readMesh(in.get("mesh"));
+		o.mesh = members.mesh = members.readMesh(in.get("mesh"));
 		return o;
 	}
 	default:
@@ -364,12 +364,12 @@ ZelSceneObject readSceneObject(json_object *js, AddressedParts &parts)
 
 ZelSceneObject zel::retainSceneObjectFromJson(json_object *js)
 {
-	AddressedParts parts{zel::retainMeshFromJson, zel::retainShaderFromJson};
-	ZelSceneObject object = readSceneObject(js, parts);
+	AddressedMembers members{zel::retainMeshFromJson, zel::retainShaderFromJson};
+	ZelSceneObject object = readSceneObject(js, members);
 	// The whole is retained, so the mesh's and shader's own references from the read are never their last.
 	ZelSceneObject_retain(object);
-	ZelRelease(parts.mesh);
-	ZelRelease(parts.shader);
+	ZelRelease(members.mesh);
+	ZelRelease(members.shader);
 	return object;
 }
 
@@ -377,8 +377,8 @@ extern "C" {
 
 ZelSceneObject ZelSceneObject_makeFromJson(json_object *js)
 {
-	AddressedParts parts{ZelMesh_makeFromJson, ZelShader_makeFromJson};
-	return readSceneObject(js, parts);
+	AddressedMembers members{ZelMesh_makeFromJson, ZelShader_makeFromJson};
+	return readSceneObject(js, members);
 }
 
 char *ZelSceneObject_getSummary(ZelSceneObject object)

@@ -1,6 +1,6 @@
 // A composition replaced by a new version through a live-update difference: what each class of node
 // keeps, loses and gets, checked in the registry's tables and in the fixture's trace of callbacks,
-// the messages of the parts that find nothing to carry over, and the heap after a replacement.
+// the messages logged when nothing is found to carry over, and the heap after a replacement.
 #include <cstdlib>
 #include <cstring>
 

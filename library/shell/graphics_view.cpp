@@ -81,7 +81,7 @@ ZelGraphicsView::ZelGraphicsView(const ZelGraphicsViewCallbacks &callbacks, floa
 		callbacks_.init(callbacks_.userData, backingScaleFactor);
 	ZelGlContext_leave(rootContext_);
 
-	if (ZelGlPixelFormat format = ZelGlContext_makePlatformPixelFormat(false, true))
+	if (ZelGlPixelFormat format = ZelGlContext_makePlatformPixelFormat(false, false))
 	{
 		localContext_ = ZelGlContext_makeWithPixelFormat(format);
 		ZelGlPixelFormat_destroy(format);

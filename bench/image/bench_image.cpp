@@ -2,8 +2,7 @@
  * 384 x 384 tile (fill), with and without reading the tile back, beside FreeImage's CPU bilinear
  * rescale of the same buffer in the same run. Prints the median and best of several rounds in
  * milliseconds; nothing is asserted. */
-#include "library/image_renderer.h"
-#include "library/image_resize.h"
+#include "bench/resizer.h"
 #include "type/image.h"
 
 #include "platform/gl/ZelGlContext.h"
@@ -79,12 +78,7 @@ int main()
 	const unsigned pitch = FreeImage_GetPitch(source);
 	const size_t bytes = (size_t)pitch * sourceHigh;
 
-	ZelGlContext context = ZelGlContext_use();
-	ZelGlContext_leave(context);
-	ZelImageRenderer renderer = ZelImageRenderer_make(context);
-	ZelRetain(renderer);
-	ZelImageResize resize = ZelImageResize_make();
-	ZelRetain(resize);
+	Resizer resizer;
 
 	// The image takes over its buffer, so each round gets a fresh copy, made untimed.
 	void *pixels = nullptr;
@@ -97,7 +91,8 @@ int main()
 														   ZelImageColorDepth_8bpc,
 														   [](void *p, void *) { free(p); }, nullptr);
 		ZelImage_retain(image);
-		ZelImage tile = ZelImageResize_resize(image, resize, renderer, ZelSizingMode_Fill, tileSide, tileSide);
+		ZelImage tile =
+			ZelImageResize_resize(image, resizer.resize, resizer.renderer, ZelSizingMode_Fill, tileSide, tileSide);
 		ZelImage_retain(tile);
 		if (readBack)
 			sink = (uintptr_t)ZelImage_getBuffer(tile, GL_BGRA);
@@ -124,9 +119,6 @@ int main()
 			  FreeImage_Unload(tile);
 		  }));
 
-	ZelRelease(resize);
-	ZelRelease(renderer);
-	ZelGlContext_disuse(context);
 	FreeImage_Unload(source);
 	FreeImage_DeInitialise();
 	return 0;

@@ -5,8 +5,6 @@
  * is measured from /proc after the same standing time: PSS, its anonymous part, RSS, and the
  * largest anonymous mappings. Nothing is asserted. */
 #include "library/image_get.h"
-#include "library/image_renderer.h"
-#include "library/image_resize.h"
 #include "runtime/startup.h"
 #include "tools/runner_client.h"
 #include "type/enumerations.h"
@@ -15,6 +13,7 @@
 #include "zel_test_kit.h"
 
 #include "bench/bench_support.h"
+#include "bench/resizer.h"
 #include "bench/window_support.h"
 #include "tests/shell/xvfb_server.h"
 
@@ -162,19 +161,15 @@ int runFloor(const std::string &baseUrl, int tileSide)
 	ZelList_ZelWindowProperty_release(properties);
 	pumpFor(0.5);
 
-	ZelGlContext context = ZelGlContext_use();
-	ZelGlContext_leave(context);
-	ZelImageRenderer renderer = ZelImageRenderer_make(context);
-	ZelRetain(renderer);
-	ZelImageResize resize = ZelImageResize_make();
-	ZelRetain(resize);
+	Resizer resizer;
 	std::vector<ZelImage> kept;
 	for (int i = 1; i <= tiles; ++i)
 	{
 		ZelImage photo = ZelImage_get((baseUrl + "/photo-" + std::to_string(i) + ".jpg").c_str());
 		ZelImage_retain(photo);
-		ZelGlContextScope entered(context);
-		ZelImage tile = ZelImageResize_resize(photo, resize, renderer, ZelSizingMode_Fill, tileSide, tileSide);
+		ZelGlContextScope entered(resizer.context);
+		ZelImage tile =
+			ZelImageResize_resize(photo, resizer.resize, resizer.renderer, ZelSizingMode_Fill, tileSide, tileSide);
 		ZelImage_retain(tile);
 		ZelImage_release(photo);
 		kept.push_back(tile);

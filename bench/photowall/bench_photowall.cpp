@@ -10,8 +10,6 @@
  * 15 layers. The wall's figures are those of its process (all threads, from /proc), the floor's
  * those of this one, whose baseline is printed beside them. */
 #include "library/image_get_internal.h"
-#include "library/image_renderer.h"
-#include "library/image_resize.h"
 #include "platform/gl/ZelGlContext.h"
 #include "platform/heap/ZelHeap.h"
 #include "tools/runner_client.h"
@@ -21,6 +19,7 @@
 #include "zel_test_kit.h"
 
 #include "bench/bench_support.h"
+#include "bench/resizer.h"
 #include "bench/wall_stage.h"
 
 #include <curl/curl.h>
@@ -250,12 +249,7 @@ Figures floorLoop(const std::vector<std::string> &urls, const std::string &kitCe
 {
 	std::ofstream("/proc/self/clear_refs") << "5"; // resets VmHWM
 	const double start = now(), cpu = cpuSeconds();
-	ZelGlContext context = ZelGlContext_use();
-	ZelGlContext_leave(context);
-	ZelImageRenderer renderer = ZelImageRenderer_make(context);
-	ZelRetain(renderer);
-	ZelImageResize resize = ZelImageResize_make();
-	ZelRetain(resize);
+	Resizer resizer;
 	CURL *curl = curl_easy_init();
 	std::string bundle = trustedBundle(kitCertificate), bytes;
 	curl_blob blob = {bundle.data(), bundle.size(), CURL_BLOB_NOCOPY};
@@ -275,8 +269,9 @@ Figures floorLoop(const std::vector<std::string> &urls, const std::string &kitCe
 			continue;
 		ZelImage photo = zel::uploadImage(decoded, nullptr);
 		ZelImage_retain(photo);
-		ZelGlContextScope entered(context);
-		ZelImage tile = ZelImageResize_resize(photo, resize, renderer, ZelSizingMode_Fill, tileWide, tileHigh);
+		ZelGlContextScope entered(resizer.context);
+		ZelImage tile =
+			ZelImageResize_resize(photo, resizer.resize, resizer.renderer, ZelSizingMode_Fill, tileWide, tileHigh);
 		ZelImage_retain(tile);
 		ZelImage_release(photo);
 		if (tile)
@@ -285,19 +280,14 @@ Figures floorLoop(const std::vector<std::string> &urls, const std::string &kitCe
 	}
 	curl_easy_cleanup(curl);
 	{
-		ZelGlContextScope entered(context);
+		ZelGlContextScope entered(resizer.context);
 		glFinish();
 	}
 	const Figures figures{now() - start, cpuSeconds() - cpu, memoryMiB("self", "VmHWM"), tileTimes};
 	*made = int(tileImages.size());
-	{
-		ZelGlContextScope entered(context);
-		for (ZelImage tile : tileImages)
-			ZelImage_release(tile);
-		ZelRelease(resize);
-		ZelRelease(renderer);
-	}
-	ZelGlContext_disuse(context);
+	ZelGlContextScope entered(resizer.context);
+	for (ZelImage tile : tileImages)
+		ZelImage_release(tile);
 	return figures;
 }
 

@@ -6,6 +6,7 @@
  * is the one ending there. The pool never makes threads of its own. */
 #include "runtime/thread_pool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -37,7 +38,16 @@ struct Worker
 	int32_t chainCount;
 	uint64_t *upstreamChainIndices;
 	int32_t upstreamChainIndicesCount;
+	uint64_t sequence; // order of scheduling, across both wait lists
 };
+
+// Trigger workers that claim from the process's budget take turns: once one fails, the later ones
+// wait for the next pass. Those sit apart from the rest, which every pass walks whole, so a pass
+// never walks past the events still waiting for their turn.
+bool claimsFromBudget(const Worker &worker)
+{
+	return worker.isTrigger && worker.minThreadsNeeded >= 0 && worker.maxThreadsNeeded >= 0;
+}
 
 // First in, first out; any node can be unlinked from anywhere.
 class WorkerQueue
@@ -135,7 +145,9 @@ std::map<uint64_t, std::map<uint64_t, ThreadPool>> triggerThreadPools;
 int32_t fewestAvailableThreads;
 
 // Guarded by workersWaitingSync. Lock order: never sync onto one of the two queues while on the other.
-WorkerQueue workersWaitingForThreads;
+WorkerQueue triggerWorkersWaiting; // those for which claimsFromBudget holds
+WorkerQueue otherWorkersWaiting;
+uint64_t workersScheduled = 0;
 bool mayMoreWorkersBeEnqueued;
 bool mayMoreWorkersBeDequeued;
 bool isDispatcherRunning;
@@ -240,9 +252,17 @@ void askForPass()
 	}
 }
 
-void enqueue(const Worker &worker)
+WorkerQueue &waitListOf(const Worker &worker)
 {
-	runOn(workersWaitingSync, [&] { workersWaitingForThreads.enqueue(worker); });
+	return claimsFromBudget(worker) ? triggerWorkersWaiting : otherWorkersWaiting;
+}
+
+void enqueue(Worker worker)
+{
+	runOn(workersWaitingSync, [&] {
+		worker.sequence = ++workersScheduled;
+		waitListOf(worker).enqueue(worker);
+	});
 	askForPass();
 }
 
@@ -287,85 +307,101 @@ bool haveUpstreamChainsEndedHere(const ThreadPool &share, const Worker &worker, 
 	return true;
 }
 
-// Runs on threadPoolSync. Walks the snapshot oldest first; `last` is never followed, since nodes
-// queued after the snapshot are being linked behind it.
-// `mayRunHere` tells, per granted worker, whether it may run on the thread that ends a worker (the
-// chain `here` runs, or none): a chain none of whose upstream chains can still be waiting to start.
-void claimThreads(WorkerQueue::Node *first, WorkerQueue::Node *last, const RunningChain *here,
-				  std::vector<WorkerQueue::Node *> &granted, std::vector<bool> &mayRunHere)
+// A wait list as it stood when a pass began: `last` is never followed, since nodes queued after
+// the snapshot are being linked behind it.
+struct Snapshot
 {
-	bool hasTriggerClaimFailed = false;
-	for (WorkerQueue::Node *node = first; node; node = (node == last ? nullptr : node->next))
+	WorkerQueue::Node *first = nullptr;
+	WorkerQueue::Node *last = nullptr;
+
+	Snapshot() = default;
+	explicit Snapshot(const WorkerQueue &queue) : first(queue.first), last(queue.last) {}
+	template <typename Visit> void forEach(Visit visit) const
 	{
-		Worker &worker = node->worker;
-		int32_t threadsClaimed;
-		if (worker.isTrigger && (worker.minThreadsNeeded < 0 || worker.maxThreadsNeeded < 0))
-			shareOf(worker).chainCount = worker.chainCount;
-		else if (worker.isTrigger)
-		{
-			if (hasTriggerClaimFailed)
-				continue;
-			if (!mainThreadPool.tryClaimThreads(worker.minThreadsNeeded, worker.maxThreadsNeeded, worker.eventId,
-												threadsClaimed))
-			{
-				hasTriggerClaimFailed = true;
-				continue;
-			}
-			fewestAvailableThreads = std::min(fewestAvailableThreads, mainThreadPool.availableThreads);
-			ThreadPool &share = shareOf(worker);
-			share.totalThreads = share.availableThreads = threadsClaimed;
-			share.chainCount = worker.chainCount;
-		}
-		else
-		{
-			ThreadPool &share = shareOf(worker);
-			if (!haveUpstreamChainsStarted(share, worker) ||
-				!share.tryClaimThreads(worker.minThreadsNeeded, worker.maxThreadsNeeded, worker.chainIndex, threadsClaimed))
-				continue;
-			mayRunHere.push_back(haveUpstreamChainsEndedHere(share, worker, here));
-			free(worker.upstreamChainIndices);
-			worker.upstreamChainIndices = nullptr;
-			granted.push_back(node);
-			continue;
-		}
-		mayRunHere.push_back(false);
-		granted.push_back(node);
+		for (WorkerQueue::Node *node = first; node; node = (node == last ? nullptr : node->next))
+			if (!visit(node))
+				return;
 	}
+};
+
+// A worker granted in a pass, and whether it may run on the thread that ends a worker (the chain
+// `here` runs, or none): a chain none of whose upstream chains can still be waiting to start.
+struct Grant
+{
+	WorkerQueue::Node *node;
+	bool mayRunHere;
+};
+
+// Runs on threadPoolSync. Claims in the order of scheduling, oldest first: budget claims until
+// the first that fails, and every other worker.
+void claimThreads(const Snapshot &triggers, const Snapshot &others, const RunningChain *here, std::vector<Grant> &granted)
+{
+	int32_t threadsClaimed;
+	triggers.forEach([&](WorkerQueue::Node *node) {
+		Worker &worker = node->worker;
+		if (!mainThreadPool.tryClaimThreads(worker.minThreadsNeeded, worker.maxThreadsNeeded, worker.eventId,
+											threadsClaimed))
+			return false;
+		fewestAvailableThreads = std::min(fewestAvailableThreads, mainThreadPool.availableThreads);
+		ThreadPool &share = shareOf(worker);
+		share.totalThreads = share.availableThreads = threadsClaimed;
+		share.chainCount = worker.chainCount;
+		granted.push_back({node, false});
+		return true;
+	});
+	others.forEach([&](WorkerQueue::Node *node) {
+		Worker &worker = node->worker;
+		if (worker.isTrigger)
+		{
+			shareOf(worker).chainCount = worker.chainCount;
+			granted.push_back({node, false});
+			return true;
+		}
+		ThreadPool &share = shareOf(worker);
+		if (!haveUpstreamChainsStarted(share, worker) ||
+			!share.tryClaimThreads(worker.minThreadsNeeded, worker.maxThreadsNeeded, worker.chainIndex, threadsClaimed))
+			return true;
+		granted.push_back({node, haveUpstreamChainsEndedHere(share, worker, here)});
+		free(worker.upstreamChainIndices);
+		worker.upstreamChainIndices = nullptr;
+		return true;
+	});
+	std::sort(granted.begin(), granted.end(),
+			  [](const Grant &a, const Grant &b) { return a.node->worker.sequence < b.node->worker.sequence; });
 }
 
 // One pass: a snapshot of the wait queue, the claims, then the granted workers dequeued and started
 // in grant order. Once the pool is closed, the first pass that leaves the queue empty ends passes.
 void claimPass()
 {
-	std::vector<WorkerQueue::Node *> workersDequeuedNodes;
-	std::vector<Worker> workersDequeued;
 	bool mayDequeue = false;
-	WorkerQueue::Node *first = nullptr, *last = nullptr;
+	Snapshot triggers, others;
 	runOn(workersWaitingSync, [&] {
 		mayDequeue = mayMoreWorkersBeDequeued;
-		first = workersWaitingForThreads.first;
-		last = workersWaitingForThreads.last;
+		triggers = Snapshot(triggerWorkersWaiting);
+		others = Snapshot(otherWorkersWaiting);
 	});
 	if (!mayDequeue)
 		return;
 
-	std::vector<bool> mayRunHere;
+	std::vector<Grant> granted;
 	const RunningChain *here = runningChain;
-	runOn(threadPoolSync, [&] { claimThreads(first, last, here, workersDequeuedNodes, mayRunHere); });
+	runOn(threadPoolSync, [&] { claimThreads(triggers, others, here, granted); });
 
+	std::vector<Worker> workersDequeued;
 	runOn(workersWaitingSync, [&] {
-		for (WorkerQueue::Node *node : workersDequeuedNodes)
+		for (const Grant &grant : granted)
 		{
-			workersDequeued.push_back(node->worker);
-			workersWaitingForThreads.unlink(node);
-			delete node;
+			workersDequeued.push_back(grant.node->worker);
+			waitListOf(grant.node->worker).unlink(grant.node);
+			delete grant.node;
 		}
-		if (!workersWaitingForThreads.first && !mayMoreWorkersBeEnqueued)
+		if (!triggerWorkersWaiting.first && !otherWorkersWaiting.first && !mayMoreWorkersBeEnqueued)
 			mayMoreWorkersBeDequeued = isDispatcherRunning = false;
 	});
 
 	for (size_t at = 0; at < workersDequeued.size(); ++at)
-		start(workersDequeued[at], mayRunHere[at]);
+		start(workersDequeued[at], granted[at].mayRunHere);
 }
 
 }
@@ -388,7 +424,8 @@ void zelInitWorkerThreadPool(void)
 		mayMoreWorkersBeEnqueued = true;
 		if (isDispatcherRunning)
 			return;
-		workersWaitingForThreads.clear();
+		triggerWorkersWaiting.clear();
+		otherWorkersWaiting.clear();
 		isDispatcherRunning = isStartingAfresh = true;
 		// Passes stay off until the budget is fresh.
 		mayMoreWorkersBeDequeued = false;
@@ -420,7 +457,7 @@ void zelScheduleTriggerWorker(ZelQueue queue, void *context, ZelDispatchFunction
 		minThreadsNeeded = ThreadBudget;
 	}
 	enqueue(Worker{queue, context, function, true, minThreadsNeeded, maxThreadsNeeded, eventId,
-				   hash(compositionIdentifier), NoChainIndex, chainCount, nullptr, 0});
+				   hash(compositionIdentifier), NoChainIndex, chainCount, nullptr, 0, 0});
 }
 
 void zelScheduleChainWorker(ZelQueue queue, void *context, ZelDispatchFunction function, int32_t minThreadsNeeded,
@@ -429,7 +466,7 @@ void zelScheduleChainWorker(ZelQueue queue, void *context, ZelDispatchFunction f
 {
 	EndingScope ending;
 	enqueue(Worker{queue, context, function, false, minThreadsNeeded, maxThreadsNeeded, eventId,
-				   hash(compositionIdentifier), chainIndex, -1, upstreamChainIndices, upstreamChainIndicesCount});
+				   hash(compositionIdentifier), chainIndex, -1, upstreamChainIndices, upstreamChainIndicesCount, 0});
 }
 
 void zelReturnThreadsForTriggerWorker(uint64_t eventId)
@@ -505,7 +542,7 @@ ZelThreadPoolState ZelThreadPool_getState(void)
 		state.eventsWithShares = triggerThreadPools.size();
 	});
 	runOn(workersWaitingSync, [&] {
-		state.workersWaiting = workersWaitingForThreads.size();
+		state.workersWaiting = triggerWorkersWaiting.size() + otherWorkersWaiting.size();
 		state.isDispatcherRunning = isDispatcherRunning;
 	});
 	return state;

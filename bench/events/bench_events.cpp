@@ -1,10 +1,10 @@
 // Events through the worker pool with the fixture composition's trivial nodes: events per second
 // one at a time and back to back, and the scheduling cost per chain, beside the same node
-// functions called directly (the floor) and, for the one-at-a-time cost, beside a semaphore
-// ping-pong round trip between two threads measured in the same run (two wakes of a sleeping
+// functions called directly (the floor) and, for the one-at-a-time cost, beside a ping-pong round
+// trip between two threads on a kernel semaphore measured in the same run (two wakes of a sleeping
 // thread, which an event from another thread and back cannot avoid). The times a thread of the
-// process went to sleep per event one at a time count the hops, which the noise of a shared machine
-// leaves alone.
+// process went to sleep per event one at a time count the hops, which the noise of a shared
+// machine leaves alone.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -67,7 +67,7 @@ double roundTripUs()
 	{
 		const int trips = 5000;
 		Clock::time_point start = Clock::now();
-		semaphorePingPong(trips);
+		kernelSemaphorePingPong(trips);
 		best = std::min(best, secondsSince(start) * 1e6 / trips);
 	}
 	return best;
@@ -124,7 +124,7 @@ int main()
 	zelTriggerWorkersScheduled = ZelGroup_create();
 	zelInitWorkerThreadPool();
 	const double roundTrip = roundTripUs();
-	printf("semaphore ping-pong round trip (the floor of one event there and back): %.2f us\n", roundTrip);
+	printf("kernel semaphore ping-pong round trip (the floor of one event there and back): %.2f us\n", roundTrip);
 	printf("%-38s %14s %14s %14s %14s %14s %10s %10s\n", "event", "events/s", "events/s", "us/event", "floor", "us/chain",
 		   "us/event", "sleeps");
 	printf("%-38s %14s %14s %14s %14s %14s %10s %10s\n", "", "one by one", "back to back", "one by one", "us/event",

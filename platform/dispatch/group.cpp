@@ -16,14 +16,14 @@ struct Notification
 
 } // namespace
 
-/* Invariant: `count` and `notifications` are guarded by `mutex`. While notifications are pending
- * the group holds a reference on itself, so they fire even if every caller released it. */
+/* Invariant: `count` (also read without it by waiters) and `notifications` are guarded by `mutex`.
+ * While notifications are pending * the group holds a reference on itself, so they fire even if every caller released it. */
 struct ZelGroup_s
 {
 	std::atomic<long> references{1};
 	std::mutex mutex;
 	std::condition_variable cv;
-	long count = 0;
+	std::atomic<long> count{0};
 	std::vector<Notification> notifications;
 };
 
@@ -101,11 +101,16 @@ void ZelGroup_leave(ZelGroup group)
 long ZelGroup_wait(ZelGroup group, ZelDispatchTime deadline)
 {
 	std::unique_lock<std::mutex> lock(group->mutex);
-	auto done = [group] { return group->count == 0; };
+	auto done = [group] { return group->count.load(std::memory_order_relaxed) == 0; };
 	if (done())
 		return 0;
 	if (deadline == ZelDispatchTime_Now)
 		return 1;
+	lock.unlock();
+	bool isSeen = spinUntil(done, deadline);
+	lock.lock();
+	if (isSeen && done())
+		return 0;
 	lock.unlock();
 	BlockedScope blocked;
 	lock.lock();

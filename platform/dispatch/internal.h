@@ -27,13 +27,33 @@ struct Work
 /* Boxes a closure as a Work that frees itself after running once. */
 Work boxClosure(std::function<void()> closure);
 
+/* Waits that end within this long are watched, not slept through: waking a sleeping thread costs
+ * more, and most waits here (a serial queue used as a lock, a node claimed for a moment) are short. */
+constexpr auto WaitSpin = std::chrono::microseconds(20);
+
+/* Polls `ready` until it holds (true), or until the spin window or the absolute deadline passes. */
+template<typename Ready>
+bool spinUntil(Ready ready, ZelDispatchTime deadline = (ZelDispatchTime)INT64_MAX)
+{
+	auto clock = std::chrono::steady_clock::now;
+	auto until = std::min(clock() + WaitSpin,
+						  std::chrono::steady_clock::time_point{std::chrono::nanoseconds((int64_t)std::min(deadline, (ZelDispatchTime)INT64_MAX))});
+	for (unsigned polls = 1; !ready(); ++polls)
+	{
+		__builtin_ia32_pause();
+		if (polls % 64 == 0 && clock() >= until)
+			return false;
+	}
+	return true;
+}
+
 /* A caller blocked in ZelQueue_sync until its item's turn comes (serial queue) or the item has run
  * (main queue). Lives on the caller's stack; the other side signals it under `mutex`. */
 struct SyncWaiter
 {
 	std::mutex mutex;
 	std::condition_variable cv;
-	bool signalled = false;
+	std::atomic<bool> signalled{false}; /* set under `mutex` */
 	void signal();
 	void wait();
 };

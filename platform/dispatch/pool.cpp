@@ -16,6 +16,15 @@ constexpr unsigned MaxThreads = 512;
 constexpr auto IdleRetirement = std::chrono::seconds(5);
 /* Queued work that has not moved for this long gets another thread. */
 constexpr auto StallInterval = std::chrono::milliseconds(4);
+/* A thread that runs out of work watches the queue this long before it sleeps, while that pays:
+ * work arriving within the window costs no wake. Waking a sleeping thread costs tens of
+ * microseconds here, about what the window costs when nothing comes. */
+constexpr auto SpinWindow = std::chrono::microseconds(50);
+constexpr unsigned MaxSpinners = 1;
+/* Spinning pays when a thread asleep for less than the window was woken, or a spin found work,
+ * and stops paying when spins find nothing: so a pool whose work comes far apart (frames, timers)
+ * never spins, and one whose work comes in bursts spins between them. */
+constexpr int MaxSpinCredit = 16;
 
 struct Job
 {
@@ -29,16 +38,18 @@ thread_local bool isBlocked = false; /* inside a BlockedScope already */
 /* Handed over by the running job, to run here next; queued for real if the job waits first. */
 thread_local std::optional<Job> kept;
 
-/* Invariant: every field is guarded by `mutex`. Of `threads`, `idle` wait for work, `blocked` sit
- * in a library wait inside an item, `starting` have not begun; the rest run items. */
+/* Invariant: every field is guarded by `mutex` (`queued` is also read without it by spinning
+ * threads). Of `threads`, `idle` wait for work, `spinning` watch for it before they wait, `blocked`
+ * sit in a library wait inside an item, `starting` have not begun; the rest run items. */
 struct Pool
 {
 	std::mutex mutex;
 	std::condition_variable workAvailable;
 	std::condition_variable monitorWake;
 	std::deque<Job> jobs[PoolPriorityCount];
-	size_t queued = 0;
-	unsigned threads = 0, idle = 0, blocked = 0, starting = 0;
+	std::atomic<size_t> queued{0};
+	unsigned threads = 0, idle = 0, spinning = 0, blocked = 0, starting = 0;
+	int spinCredit = 0;
 	uint64_t progress = 0; /* jobs taken so far */
 	/* A notify is on its way to an idle thread. One wake at a time, passed on by the woken thread
 	 * while work remains, keeps a flood of small items from waking every idle thread per item. */
@@ -48,13 +59,14 @@ struct Pool
 
 	/* Threads running items or about to: what the concurrency target counts. */
 	unsigned active() const { return threads - idle - blocked; }
-	bool wantsThread() const { return queued > idle + starting && threads < MaxThreads; }
+	bool wantsThread() const { return queued > idle + spinning + starting && threads < MaxThreads; }
 
 	/* Under `mutex`: whether the caller is to notify an idle thread once it has let `mutex` go
-	 * (a thread notified under the lock would wake only to wait for it). */
+	 * (a thread notified under the lock would wake only to wait for it). Spinning threads take
+	 * what they see queued, so only work beyond them wakes a thread. */
 	bool claimWake()
 	{
-		if (idle == 0 || wakePending)
+		if (idle == 0 || wakePending || queued <= spinning)
 			return false;
 		wakePending = true;
 		return true;
@@ -66,6 +78,7 @@ struct Pool
 			monitorWake.notify_one();
 	}
 	void spawn();
+	bool spinForWork(std::unique_lock<std::mutex> &lock);
 	void workerMain();
 	void monitorMain();
 	bool take(Job &job);
@@ -112,6 +125,28 @@ bool Pool::take(Job &job)
 	return false;
 }
 
+/* Under `mutex`, with nothing queued: watches the queue for the window while spinning pays and
+ * few others spin; whether work came (`mutex` held again either way). */
+bool Pool::spinForWork(std::unique_lock<std::mutex> &lock)
+{
+	if (spinCredit <= 0 || spinning >= MaxSpinners)
+		return false;
+	++spinning;
+	lock.unlock();
+	auto until = std::chrono::steady_clock::now() + SpinWindow;
+	for (unsigned polls = 1; queued.load(std::memory_order_relaxed) == 0; ++polls)
+	{
+		__builtin_ia32_pause();
+		if (polls % 64 == 0 && std::chrono::steady_clock::now() >= until)
+			break;
+	}
+	lock.lock();
+	--spinning;
+	bool found = queued > 0;
+	spinCredit = found ? std::min(spinCredit + 1, MaxSpinCredit) : spinCredit - 1;
+	return found;
+}
+
 void Pool::workerMain()
 {
 	isPoolThread = true;
@@ -141,8 +176,11 @@ void Pool::workerMain()
 			lock.lock();
 			continue;
 		}
+		if (spinForWork(lock))
+			continue;
 		++idle;
-		auto retireAt = std::chrono::steady_clock::now() + IdleRetirement;
+		auto sleptAt = std::chrono::steady_clock::now();
+		auto retireAt = sleptAt + IdleRetirement;
 		bool expired = false;
 		while (queued == 0 && !expired)
 		{
@@ -150,6 +188,8 @@ void Pool::workerMain()
 			/* Whoever returns from the wait takes the pending wake, so it can never stick. */
 			wakePending = false;
 		}
+		if (!expired && std::chrono::steady_clock::now() - sleptAt < SpinWindow)
+			spinCredit = std::min(spinCredit + 2, MaxSpinCredit);
 		--idle;
 		if (queued == 0)
 		{

@@ -113,9 +113,16 @@ void SyncWaiter::signal()
 
 void SyncWaiter::wait()
 {
+	auto isSignalled = [this] { return signalled.load(std::memory_order_acquire); };
+	if (spinUntil(isSignalled))
+	{
+		/* The signaller lets `mutex` go last: once we hold it, the waiter may leave the stack. */
+		std::lock_guard<std::mutex> lock(mutex);
+		return;
+	}
 	BlockedScope blocked;
 	std::unique_lock<std::mutex> lock(mutex);
-	cv.wait(lock, [this] { return signalled; });
+	cv.wait(lock, isSignalled);
 }
 
 LabelScope::LabelScope(const char *label) : previous_(currentLabel)

@@ -7,7 +7,7 @@ struct ZelSemaphore_s
 	explicit ZelSemaphore_s(long value) : value(value) {}
 	std::mutex mutex;
 	std::condition_variable cv;
-	long value; /* guarded by mutex; waits succeed while it is above 0 */
+	std::atomic<long> value; /* changed under mutex; waits succeed while it is above 0 */
 };
 
 using namespace zel_dispatch;
@@ -27,16 +27,22 @@ void ZelSemaphore_release(ZelSemaphore semaphore)
 long ZelSemaphore_wait(ZelSemaphore semaphore, ZelDispatchTime deadline)
 {
 	std::unique_lock<std::mutex> lock(semaphore->mutex);
-	auto available = [semaphore] { return semaphore->value > 0; };
+	auto available = [semaphore] { return semaphore->value.load(std::memory_order_relaxed) > 0; };
 	if (!available())
 	{
 		if (deadline == ZelDispatchTime_Now)
 			return 1;
 		lock.unlock();
-		BlockedScope blocked;
+		bool isSeen = spinUntil(available, deadline);
 		lock.lock();
-		if (!waitUntil(semaphore->cv, lock, deadline, available))
-			return 1;
+		if (!isSeen || !available())
+		{
+			lock.unlock();
+			BlockedScope blocked;
+			lock.lock();
+			if (!waitUntil(semaphore->cv, lock, deadline, available))
+				return 1;
+		}
 	}
 	--semaphore->value;
 	return 0;

@@ -1,10 +1,12 @@
-/* The hand-offs that skip a thread wake: work handed over to the ending pool thread, and a serial
- * queue passed straight to the next sync caller. Each is stressed for lost wake-ups and lost items. */
+/* The hand-offs that skip a thread wake: work handed over to the ending pool thread, a serial
+ * queue passed straight to the next sync caller, idle pool threads and waiters that watch before
+ * they sleep. Each is stressed for lost wake-ups and lost items. */
 #include "tests/dispatch/helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -138,6 +140,97 @@ TEST(SerialQueue, SyncCallersRacingAsyncItemsAllRunInTurn)
 	EXPECT_EQ(counter, Callers * Rounds);
 	EXPECT_EQ(overlaps.load(), 0);
 	ZelQueue_release(queue);
+}
+
+/* Gaps between a waiter starting to wait and the wake it waits for, on both sides of the windows
+ * in which idle pool threads and waiters watch before they sleep (tens of microseconds), so wakes
+ * land while watching, while going to sleep and while asleep. */
+const std::chrono::microseconds watchGaps[] = {std::chrono::microseconds(0),   std::chrono::microseconds(2),
+											   std::chrono::microseconds(15),  std::chrono::microseconds(19),
+											   std::chrono::microseconds(21),  std::chrono::microseconds(45),
+											   std::chrono::microseconds(55),  std::chrono::microseconds(120),
+											   std::chrono::microseconds(400)};
+constexpr int WatchRounds = 60;
+
+/* A lost wake-up of an idle pool thread would leave the item queued until that thread retires
+ * (seconds); of a waiter, until its deadline. Neither may happen. */
+TEST(Watching, WorkArrivingAroundTheIdleWindowAlwaysRuns)
+{
+	ZelQueue serial = ZelQueue_createSerial("test.watch");
+	Semaphore ran;
+	auto signal = [](void *context) { static_cast<Semaphore *>(context)->signal(); };
+	for (int round = 0; round < WatchRounds; ++round)
+		for (std::chrono::microseconds gap : watchGaps)
+			for (ZelQueue queue : {ZelQueue_getGlobal(ZelQueuePriority_Default), serial})
+			{
+				std::this_thread::sleep_for(gap);
+				ZelQueue_async(queue, &ran, signal);
+				ASSERT_TRUE(ran.wait(msFromNow(3000))) << "gap " << gap.count() << " us";
+			}
+	ZelQueue_release(serial);
+}
+
+TEST(Watching, WaitersWokenAroundTheirWatchWindowAllWake)
+{
+	Semaphore semaphore, back;
+	ZelGroup group = ZelGroup_create();
+	ZelQueue serial = ZelQueue_createSerial("test.watch.sync");
+	std::atomic<std::chrono::microseconds::rep> gapNow{0};
+	/* The other side: each round it signals, leaves the group or ends the serial item after the gap. */
+	std::thread other([&] {
+		for (int round = 0; round < WatchRounds; ++round)
+			for (std::chrono::microseconds gap : watchGaps)
+			{
+				gapNow = gap.count();
+				ASSERT_TRUE(back.wait());
+				std::this_thread::sleep_for(gap);
+				semaphore.signal();
+				ASSERT_TRUE(back.wait());
+				std::this_thread::sleep_for(gap);
+				ZelGroup_leave(group);
+				ASSERT_TRUE(back.wait());
+				ZelQueue_sync(serial, [&] { std::this_thread::sleep_for(gap); });
+			}
+	});
+	for (int round = 0; round < WatchRounds; ++round)
+		for (size_t g = 0; g < std::size(watchGaps); ++g)
+		{
+			back.signal();
+			ASSERT_TRUE(semaphore.wait(msFromNow(3000))) << "semaphore, gap " << gapNow.load() << " us";
+			ZelGroup_enter(group);
+			back.signal();
+			ASSERT_EQ(ZelGroup_wait(group, msFromNow(3000)), 0) << "group, gap " << gapNow.load() << " us";
+			back.signal();
+			/* Racing the other side's item for the queue: whoever comes second waits its turn. */
+			ZelQueue_sync(serial, [] {});
+		}
+	other.join();
+	ZelQueue_sync(serial, [] {});
+	ZelGroup_release(group);
+	ZelQueue_release(serial);
+}
+
+/* A deadline inside the watch window ends the wait at the deadline, and takes nothing. */
+TEST(Watching, DeadlinesShorterThanTheWatchWindowAreKept)
+{
+	Semaphore semaphore;
+	ZelGroup group = ZelGroup_create();
+	ZelGroup_enter(group);
+	for (int round = 0; round < 200; ++round)
+	{
+		ZelDispatchTime deadline = ZelDispatch_time(ZelDispatchTime_Now, 5000);
+		EXPECT_NE(ZelSemaphore_wait(semaphore.s, deadline), 0);
+		EXPECT_GE(ZelDispatch_now(), deadline);
+		deadline = ZelDispatch_time(ZelDispatchTime_Now, 5000);
+		EXPECT_NE(ZelGroup_wait(group, deadline), 0);
+		EXPECT_GE(ZelDispatch_now(), deadline);
+	}
+	semaphore.signal();
+	EXPECT_TRUE(semaphore.wait(ZelDispatchTime_Now));
+	EXPECT_FALSE(semaphore.wait(ZelDispatchTime_Now));
+	ZelGroup_leave(group);
+	EXPECT_EQ(ZelGroup_wait(group, ZelDispatchTime_Now), 0);
+	ZelGroup_release(group);
 }
 
 } // namespace

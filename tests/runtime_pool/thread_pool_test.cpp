@@ -279,9 +279,12 @@ TEST_F(ThreadPool, ConcurrentSchedulersAndReturnsLeaveNoWorkerWaiting)
 	expectAllTokensReturned();
 }
 
-// A join may run on the thread that ends one of its upstream chains, but never before every other
-// upstream chain has started. Chain 2 waits for chains 0 and 1 and is scheduled by chain 0; chain
-// 3 waits for chain 2 and is scheduled by it. Small shares keep chains queued behind each other.
+// A join may run on the thread that ends one of its upstream chains. Each chain waits for its
+// upstream chains to finish, as generated chains do in their group waits, so a join granted while
+// another upstream chain is still queued (or kept for another ending thread) blocks its thread
+// until that one has run: the pool must still run every chain once and drain. Chain 2 waits for
+// chains 0 and 1 and is scheduled by chain 0; chain 3 waits for chain 2 and is scheduled by it.
+// Small shares keep chains queued behind each other.
 constexpr int JoinChains = 4;
 const std::vector<uint64_t> joinUpstream[JoinChains] = {{}, {}, {0, 1}, {2}};
 constexpr int joinScheduledBy[JoinChains] = {-1, -1, 0, 2};
@@ -292,7 +295,8 @@ struct JoinChain
 {
 	JoinEvent *event;
 	uint64_t index;
-	std::atomic<bool> started{false};
+	ZelGroup done;
+	std::atomic<int> runs{0};
 };
 
 struct JoinEvent
@@ -300,7 +304,7 @@ struct JoinEvent
 	uint64_t eventId;
 	JoinChain chains[JoinChains];
 	std::atomic<int> *finished;
-	std::atomic<int> *startedEarly;
+	std::atomic<int> *unfinishedUpstream;
 };
 
 void runJoinChain(void *context);
@@ -318,14 +322,18 @@ void runJoinChain(void *context)
 {
 	JoinChain &chain = *static_cast<JoinChain *>(context);
 	JoinEvent &event = *chain.event;
+	chain.runs.fetch_add(1);
 	for (uint64_t upstream : joinUpstream[chain.index])
-		if (!event.chains[upstream].started)
-			event.startedEarly->fetch_add(1);
-	chain.started = true;
+	{
+		ZelGroup_wait(event.chains[upstream].done, ZelDispatchTime_Forever);
+		if (event.chains[upstream].runs.load() != 1)
+			event.unfinishedUpstream->fetch_add(1);
+	}
 	for (int downstream = 0; downstream < JoinChains; ++downstream)
 		if (joinScheduledBy[downstream] == static_cast<int>(chain.index))
 			scheduleJoinChain(event.chains[downstream]);
 	zelReturnThreadsForChainWorker(event.eventId, "Top", chain.index);
+	ZelGroup_leave(chain.done);
 	event.finished->fetch_add(1);
 }
 
@@ -337,13 +345,13 @@ void runJoinTrigger(void *context)
 			scheduleJoinChain(event.chains[chain]);
 }
 
-TEST_F(ThreadPool, JoinsHandedToAnEndingThreadNeverStartBeforeTheirUpstreamChains)
+TEST_F(ThreadPool, JoinsHandedToEndingThreadsWaitForTheirUpstreamChainsAndEveryChainRunsOnce)
 {
 	constexpr int Schedulers = 4, EventsEach = 100;
 	ZelQueue triggerQueue = ZelQueue_createSerial("zel.test.trigger");
 	queues.push_back(triggerQueue);
 	std::vector<JoinEvent> events(Schedulers * EventsEach);
-	std::atomic<int> finished{0}, startedEarly{0};
+	std::atomic<int> finished{0}, unfinishedUpstream{0};
 	std::vector<std::thread> schedulers;
 	for (int s = 0; s < Schedulers; ++s)
 		schedulers.emplace_back([&, s] {
@@ -352,9 +360,14 @@ TEST_F(ThreadPool, JoinsHandedToAnEndingThreadNeverStartBeforeTheirUpstreamChain
 				JoinEvent &event = events[i];
 				event.eventId = zelGetNextEventId();
 				for (int chain = 0; chain < JoinChains; ++chain)
-					event.chains[chain].event = &event, event.chains[chain].index = chain;
+				{
+					event.chains[chain].event = &event;
+					event.chains[chain].index = chain;
+					event.chains[chain].done = ZelGroup_create();
+					ZelGroup_enter(event.chains[chain].done);
+				}
 				event.finished = &finished;
-				event.startedEarly = &startedEarly;
+				event.unfinishedUpstream = &unfinishedUpstream;
 				zelScheduleTriggerWorker(triggerQueue, &event, runJoinTrigger, 1, 1 + i % 3, event.eventId, "Top",
 										 JoinChains);
 			}
@@ -363,7 +376,13 @@ TEST_F(ThreadPool, JoinsHandedToAnEndingThreadNeverStartBeforeTheirUpstreamChain
 		thread.join();
 	ASSERT_TRUE(eventually([&] { return finished.load() == int(events.size()) * JoinChains; }))
 		<< finished.load() << " of " << events.size() * JoinChains;
-	EXPECT_EQ(startedEarly.load(), 0);
+	EXPECT_EQ(unfinishedUpstream.load(), 0);
+	for (JoinEvent &event : events)
+		for (JoinChain &chain : event.chains)
+		{
+			EXPECT_EQ(chain.runs.load(), 1);
+			ZelGroup_release(chain.done);
+		}
 	ASSERT_TRUE(eventually([] { return ZelThreadPool_getState().availableThreads == 60; }));
 	expectAllTokensReturned();
 }

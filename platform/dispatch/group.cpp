@@ -108,7 +108,7 @@ long ZelGroup_wait(ZelGroup group, ZelDispatchTime deadline)
 		return 1;
 	lock.unlock();
 	bool isSeen = spinUntil(done, deadline);
-	lock.lock();
+	lockWatching(lock);
 	if (isSeen && done())
 		return 0;
 	lock.unlock();

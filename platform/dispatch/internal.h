@@ -31,20 +31,33 @@ Work boxClosure(std::function<void()> closure);
  * more, and most waits here (a serial queue used as a lock, a node claimed for a moment) are short. */
 constexpr auto WaitSpin = std::chrono::microseconds(20);
 
-/* Polls `ready` until it holds (true), or until the spin window or the absolute deadline passes. */
+/* Polls `ready` until it holds (true), or until `until` passes. */
 template<typename Ready>
-bool spinUntil(Ready ready, ZelDispatchTime deadline = (ZelDispatchTime)INT64_MAX)
+bool spinUntil(Ready ready, std::chrono::steady_clock::time_point until)
 {
-	auto clock = std::chrono::steady_clock::now;
-	auto until = std::min(clock() + WaitSpin,
-						  std::chrono::steady_clock::time_point{std::chrono::nanoseconds((int64_t)std::min(deadline, (ZelDispatchTime)INT64_MAX))});
 	for (unsigned polls = 1; !ready(); ++polls)
 	{
 		__builtin_ia32_pause();
-		if (polls % 64 == 0 && clock() >= until)
+		if (polls % 64 == 0 && std::chrono::steady_clock::now() >= until)
 			return false;
 	}
 	return true;
+}
+
+/* Polls `ready` for the wait's spin window, or up to the absolute deadline if that comes first. */
+template<typename Ready>
+bool spinUntil(Ready ready, ZelDispatchTime deadline = (ZelDispatchTime)INT64_MAX)
+{
+	std::chrono::steady_clock::time_point last{std::chrono::nanoseconds((int64_t)std::min(deadline, (ZelDispatchTime)INT64_MAX))};
+	return spinUntil(ready, std::min(std::chrono::steady_clock::now() + WaitSpin, last));
+}
+
+/* Takes the lock without sleeping on it while its holder is inside a few instructions, as after a
+ * watch saw the other side's hand-off: sleeping there would cost the very wake the watch saved. */
+inline void lockWatching(std::unique_lock<std::mutex> &lock)
+{
+	if (!spinUntil([&] { return lock.try_lock(); }))
+		lock.lock();
 }
 
 /* A caller blocked in ZelQueue_sync until its item's turn comes (serial queue) or the item has run

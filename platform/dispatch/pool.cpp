@@ -126,23 +126,25 @@ bool Pool::take(Job &job)
 }
 
 /* Under `mutex`, with nothing queued: watches the queue for the window while spinning pays and
- * few others spin; whether work came (`mutex` held again either way). */
+ * few others spin; whether work came (`mutex` held again either way). Work another watcher took
+ * first leaves the window running. */
 bool Pool::spinForWork(std::unique_lock<std::mutex> &lock)
 {
 	if (spinCredit <= 0 || spinning >= MaxSpinners)
 		return false;
 	++spinning;
-	lock.unlock();
 	auto until = std::chrono::steady_clock::now() + SpinWindow;
-	for (unsigned polls = 1; queued.load(std::memory_order_relaxed) == 0; ++polls)
+	bool found = false;
+	while (!found)
 	{
-		__builtin_ia32_pause();
-		if (polls % 64 == 0 && std::chrono::steady_clock::now() >= until)
+		lock.unlock();
+		bool isSeen = spinUntil([this] { return queued.load(std::memory_order_relaxed) != 0; }, until);
+		lockWatching(lock);
+		found = queued > 0;
+		if (!isSeen)
 			break;
 	}
-	lock.lock();
 	--spinning;
-	bool found = queued > 0;
 	spinCredit = found ? std::min(spinCredit + 1, MaxSpinCredit) : spinCredit - 1;
 	return found;
 }

@@ -117,7 +117,8 @@ void SyncWaiter::wait()
 	if (spinUntil(isSignalled))
 	{
 		/* The signaller lets `mutex` go last: once we hold it, the waiter may leave the stack. */
-		std::lock_guard<std::mutex> lock(mutex);
+		std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+		lockWatching(lock);
 		return;
 	}
 	BlockedScope blocked;

@@ -34,7 +34,7 @@ long ZelSemaphore_wait(ZelSemaphore semaphore, ZelDispatchTime deadline)
 			return 1;
 		lock.unlock();
 		bool isSeen = spinUntil(available, deadline);
-		lock.lock();
+		lockWatching(lock);
 		if (!isSeen || !available())
 		{
 			lock.unlock();

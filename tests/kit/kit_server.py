@@ -45,6 +45,7 @@ def handler_for(root, redirects, endless, stalled):
             super().__init__(*args, directory=root, **kwargs)
 
         def send_head(self):
+            self.announced_length = None
             path = self.path.split("?", 1)[0]
             if path in endless or path in stalled:
                 return self.misbehave(path in endless)
@@ -56,6 +57,23 @@ def handler_for(root, redirects, endless, stalled):
                 self.end_headers()
                 return None
             return super().send_head()
+
+        def send_header(self, keyword, value):
+            if keyword.lower() == "content-length":
+                self.announced_length = int(value)
+            super().send_header(keyword, value)
+
+        def copyfile(self, source, outputfile):
+            # Only the length announced: a file rewritten while it is being sent must not spill its
+            # new bytes into the next response on the kept-alive connection.
+            left = self.announced_length
+            while left is None or left > 0:
+                chunk = source.read(65536 if left is None else min(left, 65536))
+                if not chunk:
+                    break
+                outputfile.write(chunk)
+                if left is not None:
+                    left -= len(chunk)
 
         def misbehave(self, is_endless):
             self.send_response(200)

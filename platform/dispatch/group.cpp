@@ -17,7 +17,8 @@ struct Notification
 } // namespace
 
 /* Invariant: `count` (also read without it by waiters) and `notifications` are guarded by `mutex`.
- * While notifications are pending * the group holds a reference on itself, so they fire even if every caller released it. */
+ * While notifications are pending the group holds a reference on itself, so they fire even if
+ * every caller released it. */
 struct ZelGroup_s
 {
 	std::atomic<long> references{1};

@@ -1,5 +1,6 @@
 /* The elastic thread pool behind the global queues: threads are made on demand, more are added when
- * every thread is blocked or queued work stops moving, and idle threads retire. */
+ * every thread is blocked or queued work stops moving, a thread out of work may watch for more
+ * before it sleeps, and idle threads retire. */
 #include "platform/dispatch/internal.h"
 
 #include <algorithm>

@@ -107,15 +107,7 @@ long ZelGroup_wait(ZelGroup group, ZelDispatchTime deadline)
 		return 0;
 	if (deadline == ZelDispatchTime_Now)
 		return 1;
-	lock.unlock();
-	bool isSeen = spinUntil(done, deadline);
-	lockWatching(lock);
-	if (isSeen && done())
-		return 0;
-	lock.unlock();
-	BlockedScope blocked;
-	lock.lock();
-	return waitUntil(group->cv, lock, deadline, done) ? 0 : 1;
+	return waitWatching(group->cv, lock, deadline, done) ? 0 : 1;
 }
 
 void ZelGroup_notify(ZelGroup group, ZelQueue queue, void *context, ZelDispatchFunction function)

@@ -165,6 +165,23 @@ bool waitUntil(std::condition_variable &cv, std::unique_lock<std::mutex> &lock, 
 	return cv.wait_until(lock, until, ready);
 }
 
+/* The library's waits, with `lock` held: watches for `ready` briefly, then sleeps on `cv` (marked
+ * blocked, so the pool may grow) until it holds or the deadline passes; returns ready(), with
+ * `lock` held again. `ready` must be readable without the lock. */
+template<typename Ready>
+bool waitWatching(std::condition_variable &cv, std::unique_lock<std::mutex> &lock, ZelDispatchTime deadline, Ready ready)
+{
+	lock.unlock();
+	bool isSeen = spinUntil(ready, deadline);
+	lockWatching(lock);
+	if (isSeen && ready())
+		return true;
+	lock.unlock();
+	BlockedScope blocked;
+	lock.lock();
+	return waitUntil(cv, lock, deadline, ready);
+}
+
 } // namespace zel_dispatch
 
 #endif

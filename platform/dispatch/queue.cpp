@@ -113,17 +113,9 @@ void SyncWaiter::signal()
 
 void SyncWaiter::wait()
 {
-	auto isSignalled = [this] { return signalled.load(std::memory_order_acquire); };
-	if (spinUntil(isSignalled))
-	{
-		/* The signaller lets `mutex` go last: once we hold it, the waiter may leave the stack. */
-		std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
-		lockWatching(lock);
-		return;
-	}
-	BlockedScope blocked;
+	/* The signaller lets `mutex` go last: once we hold it, the waiter may leave the stack. */
 	std::unique_lock<std::mutex> lock(mutex);
-	cv.wait(lock, isSignalled);
+	waitWatching(cv, lock, ZelDispatchTime_Forever, [this] { return signalled.load(std::memory_order_acquire); });
 }
 
 LabelScope::LabelScope(const char *label) : previous_(currentLabel)

@@ -30,19 +30,8 @@ long ZelSemaphore_wait(ZelSemaphore semaphore, ZelDispatchTime deadline)
 	auto available = [semaphore] { return semaphore->value.load(std::memory_order_relaxed) > 0; };
 	if (!available())
 	{
-		if (deadline == ZelDispatchTime_Now)
+		if (deadline == ZelDispatchTime_Now || !waitWatching(semaphore->cv, lock, deadline, available))
 			return 1;
-		lock.unlock();
-		bool isSeen = spinUntil(available, deadline);
-		lockWatching(lock);
-		if (!isSeen || !available())
-		{
-			lock.unlock();
-			BlockedScope blocked;
-			lock.lock();
-			if (!waitUntil(semaphore->cv, lock, deadline, available))
-				return 1;
-		}
 	}
 	--semaphore->value;
 	return 0;

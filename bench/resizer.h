@@ -7,6 +7,8 @@
 #include "library/image_resize.h"
 #include "platform/gl/ZelGlContext.h"
 #include "platform/heap/ZelHeap.h"
+#include "type/enumerations.h"
+#include "type/image.h"
 
 struct Resizer
 {
@@ -30,6 +32,14 @@ struct Resizer
 			ZelRelease(renderer);
 		}
 		ZelGlContext_disuse(context);
+	}
+	/* `photo` resized to a tile (fill) on the resizer's context; the tile retained (null if it failed). */
+	ZelImage fill(ZelImage photo, uint64_t wide, uint64_t high)
+	{
+		ZelGlContextScope entered(context);
+		ZelImage tile = ZelImageResize_resize(photo, resize, renderer, ZelSizingMode_Fill, wide, high);
+		ZelImage_retain(tile);
+		return tile;
 	}
 	Resizer(const Resizer &) = delete;
 	Resizer &operator=(const Resizer &) = delete;

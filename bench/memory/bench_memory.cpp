@@ -14,8 +14,8 @@
 
 #include "bench/bench_support.h"
 #include "bench/resizer.h"
+#include "bench/wall_stage.h"
 #include "bench/window_support.h"
-#include "tests/shell/xvfb_server.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -44,8 +44,7 @@ using namespace std::chrono_literals;
 namespace
 {
 const int feedPhotos = 20, photoWide = 1024, photoHigh = 768, tiles = 15;
-const char *const screenSize = "1280x800x24";
-const int screenWide = 1280, screenHigh = 800;
+const int screenWide = 1280, screenHigh = 800; // the stage's screen
 // Longer than the pools' idle delay, so that what they give back after use is gone in both.
 const double standingSeconds = 6;
 const Milliseconds requestLimit = 20s;
@@ -118,28 +117,18 @@ void print(const char *what, const Memory &memory)
 }
 
 /* The wall under a runner until the count reads 15 and the queue holds 15 layers. */
-bool fillWall(Runner &runner, const std::string &display, const zelkit::HttpsServer &server)
+bool fillWall(Runner &runner, const WallStage &stage)
 {
-	Options options;
-	options.program = ZEL_PHOTOWALL_PROGRAM;
-	options.isPaused = true;
-	options.environment = {"DISPLAY=" + display, "ZEL_CA_BUNDLE=" + server.caBundle(),
-						   "NO_PROXY=127.0.0.1,localhost", "no_proxy=127.0.0.1,localhost"};
 	std::string error;
-	if (!runner.start(options, &error) ||
-		!runner.ask(ZelControlRequestInputPortValueModify,
-					{std::string("FetchRSSItems__url"), "\"" + server.url("/popular.rss?") + "\""}, requestLimit) ||
+	if (!runner.start(stage.wallOptions(), &error) ||
+		!runner.ask(ZelControlRequestInputPortValueModify, {feedUrlPort, stage.feedValue()}, requestLimit) ||
 		!runner.ask(ZelControlRequestCompositionUnpause, {}, requestLimit))
 	{
 		fprintf(stderr, "photowall does not start: %s\n%s\n", error.c_str(), runner.log().c_str());
 		return false;
 	}
-	const std::string fullQueue = "List containing " + std::to_string(tiles) + " items";
 	for (const double start = now(); now() - start < fillLimitSeconds; std::this_thread::sleep_for(50ms))
-		if (runner.replyText(ZelControlRequestOutputPortValueRetrieve, {false, std::string("CountWithinRange2__count")},
-							 requestLimit) == std::to_string(tiles) &&
-			runner.replyText(ZelControlRequestOutputPortSummaryRetrieve, {std::string("Enqueue2__list")}, requestLimit)
-					.rfind(fullQueue, 0) == 0)
+		if (isWallFull(runner, tiles, requestLimit))
 			return true;
 	fprintf(stderr, "photowall shows no full grid:\n%s\n", runner.log().c_str());
 	return false;
@@ -167,12 +156,8 @@ int runFloor(const std::string &baseUrl, int tileSide)
 	{
 		ZelImage photo = ZelImage_get((baseUrl + "/photo-" + std::to_string(i) + ".jpg").c_str());
 		ZelImage_retain(photo);
-		ZelGlContextScope entered(resizer.context);
-		ZelImage tile =
-			ZelImageResize_resize(photo, resizer.resize, resizer.renderer, ZelSizingMode_Fill, tileSide, tileSide);
-		ZelImage_retain(tile);
+		kept.push_back(resizer.fill(photo, tileSide, tileSide));
 		ZelImage_release(photo);
-		kept.push_back(tile);
 	}
 	pumpFor(standingSeconds);
 	// The parent reads our memory now, then stops us.
@@ -188,23 +173,19 @@ int main(int argc, char **argv)
 	if (argc == 4 && std::string(argv[1]) == "--floor")
 		return runFloor(argv[2], atoi(argv[3]));
 
-	unsetenv("DISPLAY");
-	std::string display;
-	const pid_t xServer = startXvfb(screenSize, &display);
-	if (xServer < 0)
+	WallStage stage(feedPhotos, photoWide, photoHigh);
+	if (!stage.hasDisplay())
 	{
 		fprintf(stderr, "Xvfb did not start\n");
 		return 1;
 	}
-	zelkit::TempFolder root;
-	zelkit::HttpsServer server(root.path());
-	zelkit::makeFeed(root.path(), server.baseUrl(), feedPhotos, photoWide, photoHigh);
+	const zelkit::HttpsServer &server = stage.server;
 
 	Memory wall;
 	int tileSide = 0;
 	{
 		Runner runner;
-		if (!fillWall(runner, display, server))
+		if (!fillWall(runner, stage))
 			return 1;
 		tileSide = atoi(
 			runner.replyText(ZelControlRequestInputPortValueRetrieve, {false, std::string("ResizeImage__width")}).c_str());
@@ -223,7 +204,7 @@ int main(int argc, char **argv)
 	{
 		dup2(output[1], STDOUT_FILENO);
 		close(output[0]);
-		setenv("DISPLAY", display.c_str(), 1);
+		setenv("DISPLAY", stage.display.c_str(), 1);
 		server.trust();
 		const std::string side = std::to_string(tileSide);
 		execl("/proc/self/exe", argv[0], "--floor", server.baseUrl().c_str(), side.c_str(), (char *)nullptr);
@@ -247,8 +228,5 @@ int main(int argc, char **argv)
 	print("photowall with the full grid standing", wall);
 	print("floor: GL contexts, a window, the floor loop's tiles kept", floorMemory);
 	printf("photowall above the floor: %.1f MiB PSS\n", wall.pss - floorMemory.pss);
-
-	kill(xServer, SIGTERM);
-	waitpid(xServer, nullptr, 0);
 	return 0;
 }

@@ -52,13 +52,9 @@ const Milliseconds requestLimit = 20s;
 const Milliseconds walkLimit = 120s;
 const double standingSeconds = 3;
 
-const std::string feedUrlPort = "FetchRSSItems__url";
-const std::string countPort = "CountWithinRange2__count";
-const std::string queuePort = "Enqueue2__list";
 const std::string shuffledPort = "ShuffleList2__shuffledList";
 const std::string tileWidePort = "ResizeImage__width", tileHighPort = "ResizeImage__height";
 const std::string renderNode = "RenderLayersToWindow", enqueueNode = "Enqueue2";
-const std::string fullQueue = "List containing " + std::to_string(tiles) + " items";
 
 /* User + system time of every thread of the process so far. */
 double processCpuSeconds(pid_t pid)
@@ -110,23 +106,17 @@ void printRow(const char *what, const Figures &f)
 class Wall
 {
 public:
-	Wall(const std::string &display, const zelkit::HttpsServer &server) : server(server)
-	{
-		options.program = ZEL_PHOTOWALL_PROGRAM;
-		options.isPaused = true;
-		options.environment = {"DISPLAY=" + display, "ZEL_CA_BUNDLE=" + server.caBundle(),
-							   "NO_PROXY=127.0.0.1,localhost", "no_proxy=127.0.0.1,localhost"};
-	}
+	explicit Wall(const WallStage &stage) : stage(stage) {}
 
 	/* Launch to the full grid; false (with the program's log) when it does not get there. */
 	bool fill(Figures *figures)
 	{
 		const double launch = now();
 		std::string error;
-		if (!runner.start(options, &error))
+		if (!runner.start(stage.wallOptions(), &error))
 			return fail("cannot start the program: " + error);
 		if (!ask(ZelControlRequestEventTelemetrySubscribe) ||
-			!ask(ZelControlRequestInputPortValueModify, {feedUrlPort, "\"" + server.url("/popular.rss?") + "\""}) ||
+			!ask(ZelControlRequestInputPortValueModify, {feedUrlPort, stage.feedValue()}) ||
 			!ask(ZelControlRequestCompositionUnpause))
 			return fail("the program does not answer");
 
@@ -155,8 +145,7 @@ public:
 			if (now() - lastPoll > 0.05)
 			{
 				lastPoll = now();
-				isFull = value(ZelControlRequestOutputPortValueRetrieve, countPort) == std::to_string(tiles) &&
-						 summary(queuePort).rfind(fullQueue, 0) == 0;
+				isFull = isWallFull(runner, tiles, requestLimit);
 				if (runner.wait(Milliseconds(0)))
 					return fail("the program ended");
 			}
@@ -213,13 +202,8 @@ private:
 
 	bool ask(int type, const std::vector<Argument> &arguments = {}) { return runner.ask(type, arguments, requestLimit); }
 	std::string value(int request, const std::string &port) { return runner.replyText(request, {false, port}, requestLimit); }
-	std::string summary(const std::string &port)
-	{
-		return runner.replyText(ZelControlRequestOutputPortSummaryRetrieve, {port}, requestLimit);
-	}
 
-	const zelkit::HttpsServer &server;
-	Options options;
+	const WallStage &stage;
 	Runner runner;
 };
 
@@ -269,10 +253,7 @@ Figures floorLoop(const std::vector<std::string> &urls, const std::string &kitCe
 			continue;
 		ZelImage photo = zel::uploadImage(decoded, nullptr);
 		ZelImage_retain(photo);
-		ZelGlContextScope entered(resizer.context);
-		ZelImage tile =
-			ZelImageResize_resize(photo, resizer.resize, resizer.renderer, ZelSizingMode_Fill, tileWide, tileHigh);
-		ZelImage_retain(tile);
+		ZelImage tile = resizer.fill(photo, tileWide, tileHigh);
 		ZelImage_release(photo);
 		if (tile)
 			tileImages.push_back(tile);
@@ -318,7 +299,6 @@ int main()
 		fprintf(stderr, "Xvfb did not start\n");
 		return 1;
 	}
-	const std::string &display = stage.display;
 	const zelkit::HttpsServer &server = stage.server;
 
 	std::vector<std::string> shown;
@@ -326,7 +306,7 @@ int main()
 	Figures filled;
 	double standing = 0, standingMiB = 0;
 	{
-		Wall wall(display, server);
+		Wall wall(stage);
 		if (!wall.fill(&filled))
 			return 1;
 		standing = wall.standingCpuPercent();

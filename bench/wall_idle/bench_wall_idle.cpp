@@ -226,12 +226,6 @@ void printRow(const char *what, const Figures &f, const char *target)
 	printf("%-40s %8.2f%% %8.2f%% %7.2fx %4zu   %s\n", what, wall, floor, wall / floor, f.threads, target);
 }
 
-bool isFull(Runner &runner)
-{
-	const std::string count = runner.replyText(ZelControlRequestOutputPortValueRetrieve, {false, std::string("CountWithinRange2__count")}, requestLimit);
-	const std::string queue = runner.replyText(ZelControlRequestOutputPortSummaryRetrieve, {std::string("Enqueue2__list")}, requestLimit);
-	return count == std::to_string(tiles) && queue.rfind("List containing " + std::to_string(tiles) + " items", 0) == 0;
-}
 } // namespace
 
 int main()
@@ -253,19 +247,12 @@ int main()
 		fprintf(stderr, "Xvfb did not start\n");
 		return 1;
 	}
-	const zelkit::HttpsServer &server = stage.server;
 	FloorSubscriber subscriber(floorEndpoint);
 
-	Options options;
-	options.program = ZEL_PHOTOWALL_PROGRAM;
-	options.isPaused = true;
-	options.environment = {"DISPLAY=" + stage.display, "ZEL_CA_BUNDLE=" + server.caBundle(), "NO_PROXY=127.0.0.1,localhost",
-						   "no_proxy=127.0.0.1,localhost"};
 	Runner runner;
 	std::string error;
-	if (!runner.start(options, &error) ||
-		!runner.ask(ZelControlRequestInputPortValueModify,
-					{std::string("FetchRSSItems__url"), "\"" + server.url("/popular.rss?") + "\""}, requestLimit))
+	if (!runner.start(stage.wallOptions(), &error) ||
+		!runner.ask(ZelControlRequestInputPortValueModify, {feedUrlPort, stage.feedValue()}, requestLimit))
 	{
 		fprintf(stderr, "photowall did not start: %s\n%s\n", error.c_str(), runner.log().c_str());
 		return 1;
@@ -274,12 +261,12 @@ int main()
 
 	runner.ask(ZelControlRequestCompositionUnpause, {}, requestLimit);
 	const double launch = now();
-	while (!isFull(runner) && now() - launch < 120)
+	while (!isWallFull(runner, tiles, requestLimit) && now() - launch < 120)
 	{
 		runner.drainTelemetry();
 		std::this_thread::sleep_for(100ms);
 	}
-	if (!isFull(runner))
+	if (!isWallFull(runner, tiles, requestLimit))
 	{
 		fprintf(stderr, "photowall did not fill its grid:\n%s\n", runner.log().c_str());
 		return 1;

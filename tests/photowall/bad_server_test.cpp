@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/photowall/wall_ports.h"
 #include "tests/shell/xvfb.h"
 #include "tools/runner_client.h"
 #include "zel_test_kit.h"
@@ -29,9 +30,6 @@ const Milliseconds walkLimit = 90s;
 const double memoryLimitMiB = 1536;
 const int photos = 6;
 
-const std::string feedUrlPort = "FetchRSSItems__url";
-const std::string countPort = "CountWithinRange2__count";
-const std::string queuePort = "Enqueue2__list";
 
 std::string photoPath(int photo)
 {

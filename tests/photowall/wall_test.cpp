@@ -19,6 +19,7 @@
 #include <json-c/json.h>
 #include <sys/wait.h>
 
+#include "tests/photowall/wall_ports.h"
 #include "tests/shell/xvfb.h"
 #include "tests/window/x11_probe.h"
 #include "tools/runner_client.h"
@@ -40,9 +41,6 @@ const Milliseconds walkLimit = 90s;
 // How long the walk must stay as it is to count as ended.
 const Milliseconds settleTime = 2s;
 
-const std::string feedUrlPort = "FetchRSSItems__url";
-const std::string countPort = "CountWithinRange2__count";
-const std::string queuePort = "Enqueue2__list";
 const std::string cursorPort = "ChangeMouseCursor__property";
 const std::string framePort = "RenderLayersToWindow__requestedFrame";
 const std::string shuffledPort = "ShuffleList2__shuffledList";

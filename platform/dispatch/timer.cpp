@@ -116,18 +116,19 @@ struct Timer : std::enable_shared_from_this<Timer>
 			if (!cancelled)
 				handler = eventHandler;
 		}
+		bool isQuick = true;
 		if (handler)
 		{
 			auto start = std::chrono::steady_clock::now();
 			(*handler)();
-			bool isQuick = std::chrono::steady_clock::now() - start < QuickHandler;
-			std::lock_guard<std::mutex> lock(mutex);
-			quickFirings = isQuick ? std::min(quickFirings + 1, QuickStreak) : 0;
+			isQuick = std::chrono::steady_clock::now() - start < QuickHandler;
 		}
 		Handler onCancel;
 		bool again = false;
 		{
 			std::lock_guard<std::mutex> lock(mutex);
+			if (handler)
+				quickFirings = isQuick ? std::min(quickFirings + 1, QuickStreak) : 0;
 			busy = false;
 			if (cancelled)
 				onCancel = std::move(cancelHandler);

@@ -10,46 +10,49 @@
 
 #include <thread>
 
-inline void semaphorePingPong(int rounds)
+struct LibrarySemaphore
 {
-	ZelSemaphore ping = ZelSemaphore_create(0), pong = ZelSemaphore_create(0);
+	ZelSemaphore semaphore = ZelSemaphore_create(0);
+	~LibrarySemaphore() { ZelSemaphore_release(semaphore); }
+	void signal() { ZelSemaphore_signal(semaphore); }
+	void wait() { ZelSemaphore_wait(semaphore, ZelDispatchTime_Forever); }
+};
+
+struct KernelSemaphore
+{
+	sem_t semaphore;
+	KernelSemaphore() { sem_init(&semaphore, 0, 0); }
+	~KernelSemaphore() { sem_destroy(&semaphore); }
+	void signal() { sem_post(&semaphore); }
+	void wait() { sem_wait(&semaphore); }
+};
+
+template <typename Semaphore> void pingPong(int rounds)
+{
+	Semaphore ping, pong;
 	std::thread t([&] {
 		for (int i = 0; i < rounds; ++i)
 		{
-			ZelSemaphore_wait(ping, ZelDispatchTime_Forever);
-			ZelSemaphore_signal(pong);
+			ping.wait();
+			pong.signal();
 		}
 	});
 	for (int i = 0; i < rounds; ++i)
 	{
-		ZelSemaphore_signal(ping);
-		ZelSemaphore_wait(pong, ZelDispatchTime_Forever);
+		ping.signal();
+		pong.wait();
 	}
 	t.join();
-	ZelSemaphore_release(ping);
-	ZelSemaphore_release(pong);
+}
+
+inline void semaphorePingPong(int rounds)
+{
+	pingPong<LibrarySemaphore>(rounds);
 }
 
 inline void kernelSemaphorePingPong(int rounds)
 {
-	sem_t ping, pong;
-	sem_init(&ping, 0, 0);
-	sem_init(&pong, 0, 0);
-	std::thread t([&] {
-		for (int i = 0; i < rounds; ++i)
-		{
-			sem_wait(&ping);
-			sem_post(&pong);
-		}
-	});
-	for (int i = 0; i < rounds; ++i)
-	{
-		sem_post(&ping);
-		sem_wait(&pong);
-	}
-	t.join();
-	sem_destroy(&ping);
-	sem_destroy(&pong);
+	pingPong<KernelSemaphore>(rounds);
 }
 
 #endif

@@ -13,19 +13,23 @@ constexpr uint64_t ClaimStepNanoseconds = ZelDispatch_NsecPerMsec;
 
 bool waitForNode(const char *compositionIdentifier, uint64_t node, uint64_t eventId, bool isBlocking)
 {
-	bool isTrying = true;
-	for (;;)
+	// Most claims find the node free or held by the event already: those read no clock.
+	NodeContext *context = zelGetNodeContext(compositionIdentifier, node);
+	if (zelGetNodeContextClaimingEventId(context) == eventId)
+		return true;
+	for (ZelDispatchTime deadline = ZelDispatchTime_Now;;)
 	{
-		ZelDispatchTime deadline = ZelDispatch_time(ZelDispatchTime_Now, isBlocking ? ClaimStepNanoseconds : 0);
-		NodeContext *context = zelGetNodeContext(compositionIdentifier, node);
-		if (zelGetNodeContextClaimingEventId(context) == eventId)
-			return isTrying;
-		if (!isTrying)
-			return false;
 		if (ZelSemaphore_wait(zelGetNodeContextSemaphore(context), deadline) == 0)
+		{
 			zelSetNodeContextClaimingEventId(context, eventId);
-		else if (!isBlocking)
-			isTrying = false;
+			return true;
+		}
+		if (!isBlocking)
+			return false;
+		deadline = ZelDispatch_time(ZelDispatchTime_Now, ClaimStepNanoseconds);
+		context = zelGetNodeContext(compositionIdentifier, node);
+		if (zelGetNodeContextClaimingEventId(context) == eventId)
+			return true;
 	}
 }
 

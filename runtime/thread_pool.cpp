@@ -226,17 +226,27 @@ void start(const Worker &worker, bool mayRunHere)
 		ZelQueue_async(worker.queue, context, function);
 }
 
-void claimPass();
+void claimPass(Worker *scheduled);
 
-void askForPass()
+// Makes the calling thread the one running passes, unless another is; with `isAsking`, that one
+// is then asked for one more pass.
+bool beginPassing(bool isAsking)
 {
+	std::lock_guard<std::mutex> lock(passLock);
+	if (isPassing)
 	{
-		std::lock_guard<std::mutex> lock(passLock);
-		++passesWanted;
-		if (isPassing)
-			return;
-		isPassing = true;
+		passesWanted += isAsking;
+		return false;
 	}
+	isPassing = true;
+	return true;
+}
+
+// The passing thread's passes: the first (queueing `scheduled` first), then one more for as long as
+// some were asked for meanwhile.
+void runPasses(Worker *scheduled = nullptr)
+{
+	claimPass(scheduled);
 	for (;;)
 	{
 		{
@@ -248,8 +258,14 @@ void askForPass()
 			}
 			passesWanted = 0;
 		}
-		claimPass();
+		claimPass(nullptr);
 	}
+}
+
+void askForPass()
+{
+	if (beginPassing(true))
+		runPasses();
 }
 
 WorkerQueue &waitListOf(const Worker &worker)
@@ -257,12 +273,19 @@ WorkerQueue &waitListOf(const Worker &worker)
 	return claimsFromBudget(worker) ? triggerWorkersWaiting : otherWorkersWaiting;
 }
 
+void queueWaiting(Worker &worker)
+{
+	worker.sequence = ++workersScheduled;
+	waitListOf(worker).enqueue(worker);
+}
+
+// A thread that becomes the passing one queues the worker in its pass's first step on the wait
+// queue; otherwise the worker is queued before the running passes are asked for one more.
 void enqueue(Worker worker)
 {
-	runOn(workersWaitingSync, [&] {
-		worker.sequence = ++workersScheduled;
-		waitListOf(worker).enqueue(worker);
-	});
+	if (beginPassing(false))
+		return runPasses(&worker);
+	runOn(workersWaitingSync, [&] { queueWaiting(worker); });
 	askForPass();
 }
 
@@ -370,23 +393,37 @@ void claimThreads(const Snapshot &triggers, const Snapshot &others, const Runnin
 			  [](const Grant &a, const Grant &b) { return a.node->worker.sequence < b.node->worker.sequence; });
 }
 
+// Once the pool is closed, a pass that finds the wait queue empty ends passes.
+void closeIfDrained()
+{
+	if (!triggerWorkersWaiting.first && !otherWorkersWaiting.first && !mayMoreWorkersBeEnqueued)
+		mayMoreWorkersBeDequeued = isDispatcherRunning = false;
+}
+
 // One pass: a snapshot of the wait queue, the claims, then the granted workers dequeued and started
-// in grant order. Once the pool is closed, the first pass that leaves the queue empty ends passes.
-void claimPass()
+// in grant order. Most passes (a chain's threads returned, a chain granted when it was scheduled)
+// find nobody waiting or nothing to grant, and end there.
+void claimPass(Worker *scheduled)
 {
 	bool mayDequeue = false;
 	Snapshot triggers, others;
 	runOn(workersWaitingSync, [&] {
+		if (scheduled)
+			queueWaiting(*scheduled);
 		mayDequeue = mayMoreWorkersBeDequeued;
 		triggers = Snapshot(triggerWorkersWaiting);
 		others = Snapshot(otherWorkersWaiting);
+		if (mayDequeue)
+			closeIfDrained();
 	});
-	if (!mayDequeue)
+	if (!mayDequeue || (!triggers.first && !others.first))
 		return;
 
 	std::vector<Grant> granted;
 	const RunningChain *here = runningChain;
 	runOn(threadPoolSync, [&] { claimThreads(triggers, others, here, granted); });
+	if (granted.empty())
+		return;
 
 	std::vector<Worker> workersDequeued;
 	runOn(workersWaitingSync, [&] {
@@ -396,8 +433,7 @@ void claimPass()
 			waitListOf(grant.node->worker).unlink(grant.node);
 			delete grant.node;
 		}
-		if (!triggerWorkersWaiting.first && !otherWorkersWaiting.first && !mayMoreWorkersBeEnqueued)
-			mayMoreWorkersBeDequeued = isDispatcherRunning = false;
+		closeIfDrained();
 	});
 
 	for (size_t at = 0; at < workersDequeued.size(); ++at)

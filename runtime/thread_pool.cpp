@@ -148,6 +148,9 @@ int32_t fewestAvailableThreads;
 WorkerQueue triggerWorkersWaiting; // those for which claimsFromBudget holds
 WorkerQueue otherWorkersWaiting;
 uint64_t workersScheduled = 0;
+// Workers in both lists; also read without the sync by threads that return threads, which need no
+// pass while nobody waits (a worker queued meanwhile has its own pass, after the return).
+std::atomic<size_t> workersWaitingCount{0};
 bool mayMoreWorkersBeEnqueued;
 bool mayMoreWorkersBeDequeued;
 bool isDispatcherRunning;
@@ -268,6 +271,13 @@ void askForPass()
 		runPasses();
 }
 
+// After threads went back: a pass only when a worker may be waiting for them.
+void askForPassIfAnyWaiting()
+{
+	if (workersWaitingCount.load() != 0)
+		askForPass();
+}
+
 WorkerQueue &waitListOf(const Worker &worker)
 {
 	return claimsFromBudget(worker) ? triggerWorkersWaiting : otherWorkersWaiting;
@@ -277,6 +287,7 @@ void queueWaiting(Worker &worker)
 {
 	worker.sequence = ++workersScheduled;
 	waitListOf(worker).enqueue(worker);
+	++workersWaitingCount;
 }
 
 // A thread that becomes the passing one queues the worker in its pass's first step on the wait
@@ -431,6 +442,7 @@ void claimPass(Worker *scheduled)
 		{
 			workersDequeued.push_back(grant.node->worker);
 			waitListOf(grant.node->worker).unlink(grant.node);
+			--workersWaitingCount;
 			delete grant.node;
 		}
 		closeIfDrained();
@@ -462,6 +474,7 @@ void zelInitWorkerThreadPool(void)
 			return;
 		triggerWorkersWaiting.clear();
 		otherWorkersWaiting.clear();
+		workersWaitingCount = 0;
 		isDispatcherRunning = isStartingAfresh = true;
 		// Passes stay off until the budget is fresh.
 		mayMoreWorkersBeDequeued = false;
@@ -511,7 +524,7 @@ void zelReturnThreadsForTriggerWorker(uint64_t eventId)
 		triggerThreadPools.erase(eventId);
 		mainThreadPool.returnThreads(eventId);
 	});
-	askForPass();
+	askForPassIfAnyWaiting();
 }
 
 void zelReturnThreadsForChainWorker(uint64_t eventId, const char *compositionIdentifier, uint64_t chainIndex)
@@ -532,7 +545,7 @@ void zelReturnThreadsForChainWorker(uint64_t eventId, const char *compositionIde
 		mainThreadPool.returnThreads(eventId);
 	});
 	EndingScope ending;
-	askForPass();
+	askForPassIfAnyWaiting();
 }
 
 void zelGrantThreadsToSubcomposition(uint64_t eventId, const char *compositionIdentifier, uint64_t chainIndex,

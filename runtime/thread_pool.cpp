@@ -49,7 +49,8 @@ bool claimsFromBudget(const Worker &worker)
 	return worker.isTrigger && worker.minThreadsNeeded >= 0 && worker.maxThreadsNeeded >= 0;
 }
 
-// First in, first out; any node can be unlinked from anywhere.
+// First in, first out; any node can be unlinked from anywhere. Changed under one lock; its size
+// may also be read without it.
 class WorkerQueue
 {
 public:
@@ -71,21 +72,17 @@ public:
 		else
 			first = node;
 		last = node;
+		++count;
 	}
 
 	void unlink(Node *node)
 	{
 		(node->previous ? node->previous->next : first) = node->next;
 		(node->next ? node->next->previous : last) = node->previous;
+		--count;
 	}
 
-	size_t size() const
-	{
-		size_t count = 0;
-		for (Node *node = first; node; node = node->next)
-			++count;
-		return count;
-	}
+	size_t size() const { return count.load(); }
 
 	void clear()
 	{
@@ -96,6 +93,9 @@ public:
 			delete node;
 		}
 	}
+
+private:
+	std::atomic<size_t> count{0};
 };
 
 [[noreturn]] void raiseLogicError(const char *function, const char *message)
@@ -148,9 +148,6 @@ int32_t fewestAvailableThreads;
 WorkerQueue triggerWorkersWaiting; // those for which claimsFromBudget holds
 WorkerQueue otherWorkersWaiting;
 uint64_t workersScheduled = 0;
-// Workers in both lists; also read without the sync by threads that return threads, which need no
-// pass while nobody waits (a worker queued meanwhile has its own pass, after the return).
-std::atomic<size_t> workersWaitingCount{0};
 bool mayMoreWorkersBeEnqueued;
 bool mayMoreWorkersBeDequeued;
 bool isDispatcherRunning;
@@ -271,10 +268,11 @@ void askForPass()
 		runPasses();
 }
 
-// After threads went back: a pass only when a worker may be waiting for them.
+// After threads went back: a pass only when a worker may be waiting for them. The lists' sizes are
+// read without the sync: a worker queued meanwhile has its own pass, after the return.
 void askForPassIfAnyWaiting()
 {
-	if (workersWaitingCount.load() != 0)
+	if (triggerWorkersWaiting.size() + otherWorkersWaiting.size() != 0)
 		askForPass();
 }
 
@@ -287,7 +285,6 @@ void queueWaiting(Worker &worker)
 {
 	worker.sequence = ++workersScheduled;
 	waitListOf(worker).enqueue(worker);
-	++workersWaitingCount;
 }
 
 // A thread that becomes the passing one queues the worker in its pass's first step on the wait
@@ -442,7 +439,6 @@ void claimPass(Worker *scheduled)
 		{
 			workersDequeued.push_back(grant.node->worker);
 			waitListOf(grant.node->worker).unlink(grant.node);
-			--workersWaitingCount;
 			delete grant.node;
 		}
 		closeIfDrained();
@@ -474,7 +470,6 @@ void zelInitWorkerThreadPool(void)
 			return;
 		triggerWorkersWaiting.clear();
 		otherWorkersWaiting.clear();
-		workersWaitingCount = 0;
 		isDispatcherRunning = isStartingAfresh = true;
 		// Passes stay off until the budget is fresh.
 		mayMoreWorkersBeDequeued = false;

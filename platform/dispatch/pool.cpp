@@ -2,6 +2,7 @@
  * every thread is blocked or queued work stops moving, a thread out of work may watch for more
  * before it sleeps, and idle threads retire. */
 #include "platform/dispatch/internal.h"
+#include "platform/dispatch/job_queue.h"
 
 #include <algorithm>
 #include <pthread.h>
@@ -34,40 +35,57 @@ struct Job
 	PoolPriority priority;
 };
 
+/* Jobs the ring of each priority holds before its overflow's lock is needed. */
+constexpr size_t RingCapacity = 1024;
+
 thread_local bool isPoolThread = false;
 thread_local bool isBlocked = false; /* inside a BlockedScope already */
 /* Handed over by the running job, to run here next; queued for real if the job waits first. */
 thread_local std::optional<Job> kept;
 
-/* Invariant: every field is guarded by `mutex` (`queued` is also read without it by spinning
- * threads). Of `threads`, `idle` wait for work, `spinning` watch for it before they wait, `blocked`
- * sit in a library wait inside an item, `starting` have not begun; the rest run items. */
+/* Jobs are added and taken without `mutex`; `queued` counts them, and a taker reserves one by
+ * counting it down before it looks for it. The thread counts and the wake state change only under
+ * `mutex`, but are read without it to see whether the mutex is needed at all. That reading is
+ * sound because every change that could call for a wake or a thread (a thread going to sleep, a
+ * wake consumed, a thread blocking or retiring) is followed by a look at `queued`, and every job
+ * added is followed by a look at those counts: of the two, one sees the other. Of `threads`,
+ * `idle` wait for work, `spinning` watch for it before they wait, `blocked` sit in a library wait
+ * inside an item, `starting` have not begun; the rest run items. */
 struct Pool
 {
-	std::mutex mutex;
+	JobQueue<Job, RingCapacity> jobs[PoolPriorityCount];
+	alignas(64) std::atomic<size_t> queued{0};
+	std::atomic<uint64_t> progress{0}; /* jobs taken so far */
+
+	alignas(64) std::mutex mutex;
 	std::condition_variable workAvailable;
 	std::condition_variable monitorWake;
-	std::deque<Job> jobs[PoolPriorityCount];
-	std::atomic<size_t> queued{0};
-	unsigned threads = 0, idle = 0, spinning = 0, blocked = 0, starting = 0;
-	int spinCredit = 0;
-	uint64_t progress = 0; /* jobs taken so far */
+	std::atomic<unsigned> threads{0}, idle{0}, blocked{0}, starting{0};
+	std::atomic<unsigned> spinning{0}; /* the one count changed without `mutex` */
 	/* A notify is on its way to an idle thread. One wake at a time, passed on by the woken thread
 	 * while work remains, keeps a flood of small items from waking every idle thread per item. */
-	bool wakePending = false;
+	std::atomic<bool> wakePending{false};
+	std::atomic<bool> monitorWaiting{false};
+	/* A guide only: updated without `mutex`, a lost update costs nothing. */
+	std::atomic<int> spinCredit{0};
 	bool monitorStarted = false;
-	unsigned concurrency = std::max(2u, std::thread::hardware_concurrency());
+	const unsigned concurrency = std::max(2u, std::thread::hardware_concurrency());
 
-	/* Threads running items or about to: what the concurrency target counts. */
-	unsigned active() const { return threads - idle - blocked; }
+	/* Threads not blocked: what the concurrency target counts. Idle ones count too, as a thread
+	 * is wanted only while the queue outnumbers them, and then they are all woken in turn. Signed,
+	 * as counts read without `mutex` may not add up. */
+	int active() const { return (int)threads - (int)blocked; }
 	bool wantsThread() const { return queued > idle + spinning + starting && threads < MaxThreads; }
+	/* Whether an idle thread should be woken. Spinning threads take what they see queued, so only
+	 * work beyond them wakes a thread. */
+	bool wantsWake() const { return idle > 0 && !wakePending && queued > spinning; }
+	bool wantsSpawn() const { return wantsThread() && active() < (int)concurrency; }
 
 	/* Under `mutex`: whether the caller is to notify an idle thread once it has let `mutex` go
-	 * (a thread notified under the lock would wake only to wait for it). Spinning threads take
-	 * what they see queued, so only work beyond them wakes a thread. */
+	 * (a thread notified under the lock would wake only to wait for it). */
 	bool claimWake()
 	{
-		if (idle == 0 || wakePending || queued <= spinning)
+		if (!wantsWake())
 			return false;
 		wakePending = true;
 		return true;
@@ -78,8 +96,14 @@ struct Pool
 		if (wantsThread())
 			monitorWake.notify_one();
 	}
+	/* After work was added: wakes, grows or alerts the watch as the counts ask, taking `mutex`
+	 * only when they may ask for something. */
+	void respondToWork();
+	/* After a job was taken: passes the wake on while work remains and a thread sleeps. */
+	void passWakeOn();
 	void spawn();
-	bool spinForWork(std::unique_lock<std::mutex> &lock);
+	bool spinFor(Job &job);
+	void addSpinCredit(int change) { spinCredit = std::min(spinCredit + change, MaxSpinCredit); }
 	void workerMain();
 	void monitorMain();
 	bool take(Job &job);
@@ -112,41 +136,72 @@ void Pool::spawn()
 	}
 }
 
-bool Pool::take(Job &job)
+void Pool::respondToWork()
 {
-	for (auto &q : jobs)
-		if (!q.empty())
-		{
-			job = q.front();
-			q.pop_front();
-			--queued;
-			++progress;
-			return true;
-		}
-	return false;
+	if (!wantsWake() && !wantsSpawn() && !(monitorWaiting && wantsThread()))
+		return;
+	bool wakes;
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		wakes = claimWake();
+		if (wantsSpawn())
+			spawn();
+		watchIfWanting();
+	}
+	/* The pool is never destroyed, so the notify may follow the unlock. */
+	if (wakes)
+		workAvailable.notify_one();
 }
 
-/* Under `mutex`, with nothing queued: watches the queue for the window while spinning pays and
- * few others spin; whether work came (`mutex` held again either way). Work another watcher took
- * first leaves the window running. */
-bool Pool::spinForWork(std::unique_lock<std::mutex> &lock)
+void Pool::passWakeOn()
 {
-	if (spinCredit <= 0 || spinning >= MaxSpinners)
-		return false;
-	++spinning;
+	if (!wantsWake())
+		return;
+	bool wakes;
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		wakes = claimWake();
+	}
+	if (wakes)
+		workAvailable.notify_one();
+}
+
+bool Pool::take(Job &job)
+{
+	size_t count = queued.load();
+	do
+		if (count == 0)
+			return false;
+	while (!queued.compare_exchange_weak(count, count - 1));
+	/* Reserved: a counted job is in some queue, or its producer is finishing writing it. */
+	for (;;)
+	{
+		for (auto &q : jobs)
+			if (q.pop(job))
+			{
+				progress.fetch_add(1, std::memory_order_relaxed);
+				return true;
+			}
+		__builtin_ia32_pause();
+	}
+}
+
+/* With nothing queued: watches the queue for the window while spinning pays and few others spin,
+ * and takes what comes, still counted as spinning; whether it took a job. Work another thread
+ * took first leaves the window running. */
+bool Pool::spinFor(Job &job)
+{
+	unsigned spinners = spinning;
+	do
+		if (spinCredit <= 0 || spinners >= MaxSpinners)
+			return false;
+	while (!spinning.compare_exchange_weak(spinners, spinners + 1));
 	auto until = std::chrono::steady_clock::now() + SpinWindow;
 	bool found = false;
-	while (!found)
-	{
-		lock.unlock();
-		bool isSeen = spinUntil([this] { return queued.load(std::memory_order_relaxed) != 0; }, until);
-		lockWatching(lock);
-		found = queued > 0;
-		if (!isSeen)
-			break;
-	}
+	while (!found && spinUntil([this] { return queued.load(std::memory_order_relaxed) != 0; }, until))
+		found = take(job);
 	--spinning;
-	spinCredit = found ? std::min(spinCredit + 1, MaxSpinCredit) : spinCredit - 1;
+	addSpinCredit(found ? 1 : -1);
 	return found;
 }
 
@@ -154,17 +209,16 @@ void Pool::workerMain()
 {
 	isPoolThread = true;
 	pthread_setname_np(pthread_self(), "zel.pool");
-	std::unique_lock<std::mutex> lock(mutex);
-	--starting;
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		--starting;
+	}
 	for (;;)
 	{
 		Job job;
-		if (take(job))
+		if (take(job) || spinFor(job))
 		{
-			bool wakes = queued > 0 && claimWake();
-			lock.unlock();
-			if (wakes)
-				workAvailable.notify_one();
+			passWakeOn();
 			for (;;)
 			{
 				{
@@ -176,11 +230,9 @@ void Pool::workerMain()
 				job = *kept;
 				kept.reset();
 			}
-			lock.lock();
 			continue;
 		}
-		if (spinForWork(lock))
-			continue;
+		std::unique_lock<std::mutex> lock(mutex);
 		++idle;
 		auto sleptAt = std::chrono::steady_clock::now();
 		auto retireAt = sleptAt + IdleRetirement;
@@ -192,12 +244,17 @@ void Pool::workerMain()
 			wakePending = false;
 		}
 		if (!expired && std::chrono::steady_clock::now() - sleptAt < SpinWindow)
-			spinCredit = std::min(spinCredit + 2, MaxSpinCredit);
+			addSpinCredit(2);
 		--idle;
-		if (queued == 0)
+		/* Only a thread left idle for the whole retirement time retires: one woken for work that
+		 * another thread took first goes back to waiting. */
+		if (expired && queued == 0)
 		{
 			--threads;
-			return;
+			/* Work added meanwhile may have counted this thread in. */
+			if (queued == 0)
+				return;
+			++threads;
 		}
 	}
 }
@@ -208,7 +265,9 @@ void Pool::monitorMain()
 	std::unique_lock<std::mutex> lock(mutex);
 	for (;;)
 	{
+		monitorWaiting = true;
 		monitorWake.wait(lock, [this] { return wantsThread(); });
+		monitorWaiting = false;
 		uint64_t seen = progress;
 		lock.unlock();
 		std::this_thread::sleep_for(StallInterval);
@@ -223,19 +282,9 @@ void Pool::monitorMain()
 void poolSubmit(PoolPriority priority, Work work, const char *label)
 {
 	Pool &p = pool();
-	bool wakes;
-	{
-		std::lock_guard<std::mutex> lock(p.mutex);
-		p.jobs[priority].push_back({work, label, priority});
-		++p.queued;
-		wakes = p.claimWake();
-		if (p.wantsThread() && p.active() < p.concurrency)
-			p.spawn();
-		p.watchIfWanting();
-	}
-	/* The pool is never destroyed, so the notify may follow the unlock. */
-	if (wakes)
-		p.workAvailable.notify_one();
+	p.jobs[priority].push({work, label, priority});
+	++p.queued;
+	p.respondToWork();
 }
 
 bool poolKeepForReturn(PoolPriority priority, Work work, const char *label)
@@ -266,7 +315,7 @@ BlockedScope::BlockedScope() : active_(isPoolThread && !isBlocked)
 	Pool &p = pool();
 	std::lock_guard<std::mutex> lock(p.mutex);
 	++p.blocked;
-	if (p.wantsThread() && p.active() < p.concurrency)
+	if (p.wantsSpawn())
 		p.spawn();
 	p.watchIfWanting();
 }

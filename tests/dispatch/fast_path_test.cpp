@@ -170,6 +170,58 @@ TEST(Watching, WorkArrivingAroundTheIdleWindowAlwaysRuns)
 	ZelQueue_release(serial);
 }
 
+/* Producers off the pool and items on it add work at once while pool threads take, watch, go to
+ * sleep and wake: each item must run without waiting for a thread to retire. */
+TEST(Watching, WorkAddedFromManyThreadsAtOnceAroundTheIdleWindowAlwaysRuns)
+{
+	constexpr int Producers = 4, ItemsEach = 3;
+	ZelQueue global = ZelQueue_getGlobal(ZelQueuePriority_Default);
+	struct Round
+	{
+		std::atomic<int> left{0};
+		Semaphore done;
+	} round;
+	auto finish = [](void *context) {
+		auto *r = static_cast<Round *>(context);
+		if (r->left.fetch_sub(1) == 1)
+			r->done.signal();
+	};
+	/* Every other item adds its follow-up from the pool thread that runs it. */
+	auto addFollowUp = [](void *context) {
+		ZelQueue_async(ZelQueue_getGlobal(ZelQueuePriority_Default), context, [](void *c) {
+			auto *r = static_cast<Round *>(c);
+			if (r->left.fetch_sub(1) == 1)
+				r->done.signal();
+		});
+	};
+	std::atomic<int> go{0};
+	std::atomic<bool> stop{false};
+	std::vector<std::thread> producers;
+	for (int p = 0; p < Producers; ++p)
+		producers.emplace_back([&, p] {
+			for (int seen = 0;; ++seen)
+			{
+				while (go.load() == seen && !stop)
+					__builtin_ia32_pause();
+				if (stop)
+					return;
+				for (int i = 0; i < ItemsEach; ++i)
+					ZelQueue_async(global, &round, (p + i) % 2 ? +finish : +addFollowUp);
+			}
+		});
+	for (int r = 0; r < WatchRounds; ++r)
+		for (std::chrono::microseconds gap : watchGaps)
+		{
+			std::this_thread::sleep_for(gap);
+			round.left = Producers * ItemsEach;
+			go.fetch_add(1);
+			ASSERT_TRUE(round.done.wait(msFromNow(3000))) << "gap " << gap.count() << " us";
+		}
+	stop = true;
+	for (auto &t : producers)
+		t.join();
+}
+
 TEST(Watching, WaitersWokenAroundTheirWatchWindowAllWake)
 {
 	Semaphore semaphore, back;

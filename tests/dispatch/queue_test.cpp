@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -218,6 +223,67 @@ TEST(GlobalPool, IdleThreadsRetireAndThePoolGrowsAgain)
 	}
 	EXPECT_LE(now, before + 2) << "the pool thread, its monitor and the timer thread may stay";
 	blockManyAtOnce(60);
+}
+
+/* One producer flooding the pool with tiny items keeps threads taking them, and adds no thread
+ * beyond the concurrency target for work a woken thread is already on its way to take. */
+TEST(GlobalPool, AFloodOfTinyItemsGrowsThePoolNoFurtherThanItsTarget)
+{
+	constexpr int Items = 100000;
+	const int before = threadsInProcess();
+	std::atomic<int> left{Items};
+	Semaphore done;
+	auto countDown = [](void *context) {
+		auto *pair = static_cast<std::pair<std::atomic<int> *, Semaphore *> *>(context);
+		if (pair->first->fetch_sub(1) == 1)
+			pair->second->signal();
+	};
+	std::pair<std::atomic<int> *, Semaphore *> context{&left, &done};
+	for (int i = 0; i < Items; ++i)
+		ZelQueue_async(ZelQueue_getGlobal(ZelQueuePriority_Default), &context, countDown);
+	ASSERT_TRUE(done.wait());
+	const int target = (int)std::max(2u, std::thread::hardware_concurrency());
+	/* Threads asleep while the queue is long may let a few more start; a pool that counts a woken
+	 * thread as missing grows by hundreds. */
+	EXPECT_LE(threadsInProcess() - before, 2 * target + 2);
+}
+
+/* Bursts of items like an event's, taken by watching, running and woken threads at once: a thread
+ * woken for an item that another took first must wait again, not leave the pool for a new thread
+ * to replace it. */
+TEST(GlobalPool, ThreadsThatLoseTheRaceForAnItemStayInThePool)
+{
+	constexpr int Bursts = 3000, Items = 13;
+	std::mutex mutex;
+	std::set<pid_t> ranOn;
+	struct Burst
+	{
+		std::mutex *mutex;
+		std::set<pid_t> *ranOn;
+		std::atomic<int> left{0};
+		Semaphore done;
+	} burst{&mutex, &ranOn};
+	auto record = [](void *context) {
+		auto *b = static_cast<Burst *>(context);
+		{
+			std::lock_guard<std::mutex> lock(*b->mutex);
+			b->ranOn->insert(gettid());
+		}
+		if (b->left.fetch_sub(1) == 1)
+			b->done.signal();
+	};
+	for (int i = 0; i < Bursts; ++i)
+	{
+		burst.left = Items;
+		for (int k = 0; k < Items; ++k)
+			ZelQueue_async(ZelQueue_getGlobal(ZelQueuePriority_Default), &burst, record);
+		ASSERT_TRUE(burst.done.wait());
+	}
+	/* Idle threads retire after seconds, far longer than the test takes. */
+	int left = 0;
+	for (pid_t tid : ranOn)
+		left += !std::filesystem::exists("/proc/self/task/" + std::to_string(tid));
+	EXPECT_EQ(left, 0) << "of " << ranOn.size() << " threads that ran items";
 }
 
 } // namespace

@@ -17,6 +17,9 @@ PortContext *portContext(const char *compositionIdentifier, PortRef port);
 
 // Claims in the set's (ascending) order; releases in the same order.
 void claimNodes(const char *compositionIdentifier, const NodeSet &nodes, uint64_t eventId);
+/* For an event that holds no node yet: claims the nodes if each is free, without waiting; when one
+ * is held, lets go of those it took and returns false. */
+bool claimNodesFree(const char *compositionIdentifier, const NodeSet &nodes, uint64_t eventId);
 void releaseNodes(const char *compositionIdentifier, const NodeSet &nodes);
 
 /* The ports of one node as its class is called: inputs by value, outputs by buffer address. */

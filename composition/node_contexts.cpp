@@ -107,6 +107,18 @@ void claimNodes(const char *compositionIdentifier, const NodeSet &nodes, uint64_
 		waitForNode(compositionIdentifier, node, eventId, true);
 }
 
+bool claimNodesFree(const char *compositionIdentifier, const NodeSet &nodes, uint64_t eventId)
+{
+	for (size_t at = 0; at < nodes.size(); ++at)
+		if (!waitForNode(compositionIdentifier, nodes[at], eventId, false))
+		{
+			for (size_t taken = 0; taken < at; ++taken)
+				releaseNode(compositionIdentifier, nodes[taken]);
+			return false;
+		}
+	return true;
+}
+
 void releaseNodes(const char *compositionIdentifier, const NodeSet &nodes)
 {
 	for (uint8_t node : nodes)

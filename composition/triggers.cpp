@@ -61,6 +61,16 @@ void freeWorkerContext(TriggerWorkerContext *context)
 }
 
 ZelDispatchFunction triggerWorkerOf(TriggerIndex trigger);
+
+void runTriggerWorker(TriggerIndex triggerIndex, void *pointer, ZelQueue runningHereOn = nullptr);
+
+// A trigger worker that its scheduler runs on the worker's queue itself.
+struct RunHere
+{
+	TriggerIndex trigger;
+	TriggerWorkerContext *context;
+	ZelQueue queue;
+};
 ZelDispatchFunction chainWorkerOf(TriggerIndex trigger, size_t chain);
 
 // `value` is the trigger's data (`size` bytes), or null for the event-only triggers.
@@ -86,9 +96,23 @@ void schedule(TriggerIndex triggerIndex, const void *value, size_t size)
 	*eventIdCell = eventId;
 	TriggerWorkerContext *context = static_cast<TriggerWorkerContext *>(malloc(sizeof(TriggerWorkerContext)));
 	*context = TriggerWorkerContext{CompositionIdentifier, dataCopy, eventIdCell};
-	zelScheduleTriggerWorker(zelGetPortContextTriggerQueue(port), context, triggerWorkerOf(triggerIndex),
-							 trigger.minThreads, trigger.maxThreads, eventId, CompositionIdentifier,
-							 static_cast<int32_t>(trigger.chains.size()));
+	ZelQueue queue = zelGetPortContextTriggerQueue(port);
+	int32_t chainCount = static_cast<int32_t>(trigger.chains.size());
+	// A frame is delivered here when its threads are granted at once, instead of on a thread woken
+	// for it: 60 a second while the wall stands. One frame is in flight at a time, so its queue is
+	// free but for the last one's return, and it reaches no chain, so nothing here waits long.
+	if (!isDroppedWhileInFlight(triggerIndex) || !trigger.chains.empty())
+		zelScheduleTriggerWorker(queue, context, triggerWorkerOf(triggerIndex), trigger.minThreads,
+								 trigger.maxThreads, eventId, CompositionIdentifier, chainCount);
+	else if (zelScheduleTriggerWorkerToRunHere(queue, context, triggerWorkerOf(triggerIndex), trigger.minThreads,
+											   trigger.maxThreads, eventId, CompositionIdentifier, chainCount))
+	{
+		RunHere here{triggerIndex, context, queue};
+		ZelQueue_sync(queue, &here, [](void *pointer) {
+			RunHere *here = static_cast<RunHere *>(pointer);
+			runTriggerWorker(here->trigger, here->context, here->queue);
+		});
+	}
 }
 
 void scheduleChain(ChainWorkerContext *context, TriggerIndex trigger, uint64_t eventId, size_t chain)
@@ -174,7 +198,11 @@ void startChains(const char *compositionIdentifier, TriggerIndex triggerIndex, u
 			scheduleChain(context, triggerIndex, eventId, chain);
 }
 
-void runTriggerWorker(TriggerIndex triggerIndex, void *pointer)
+// `runningHereOn`: the worker runs on its scheduler's thread (`pointer`'s queue), which must not
+// wait for nodes: an event holding one, or the stop holding them all while it ends the thread
+// that fires, would hold the scheduler up or deadlock it. Then, unless every node is free, the
+// worker goes to its queue as usual, to wait on a pool thread.
+void runTriggerWorker(TriggerIndex triggerIndex, void *pointer, ZelQueue runningHereOn)
 {
 	TriggerWorkerContext *workerContext = static_cast<TriggerWorkerContext *>(pointer);
 	const char *compositionIdentifier = workerContext->compositionIdentifier;
@@ -195,7 +223,13 @@ void runTriggerWorker(TriggerIndex triggerIndex, void *pointer)
 		return;
 	}
 
-	claimNodes(compositionIdentifier, trigger.claims, eventId);
+	if (!runningHereOn)
+		claimNodes(compositionIdentifier, trigger.claims, eventId);
+	else if (!claimNodesFree(compositionIdentifier, trigger.claims, eventId))
+	{
+		ZelQueue_async(runningHereOn, pointer, triggerWorkerOf(triggerIndex));
+		return;
+	}
 	if (trigger.chains.empty())
 	{
 		storeTriggerValue(compositionIdentifier, trigger, workerContext->dataCopy);

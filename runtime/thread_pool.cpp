@@ -226,6 +226,16 @@ void start(const Worker &worker, bool mayRunHere)
 		ZelQueue_async(worker.queue, context, function);
 }
 
+// The trigger worker that this thread is scheduling to run itself, and whether a pass on this
+// thread granted it (and so left it unstarted).
+thread_local uint64_t runHereEventId = 0;
+thread_local bool isGrantedHere = false;
+
+bool isToRunHere(const Worker &worker)
+{
+	return worker.isTrigger && runHereEventId != 0 && worker.eventId == runHereEventId;
+}
+
 void claimPass(Worker *scheduled);
 
 // Makes the calling thread the one running passes, unless another is; with `isAsking`, that one
@@ -445,7 +455,10 @@ void claimPass(Worker *scheduled)
 	});
 
 	for (size_t at = 0; at < workersDequeued.size(); ++at)
-		start(workersDequeued[at], granted[at].mayRunHere);
+		if (isToRunHere(workersDequeued[at]))
+			isGrantedHere = true;
+		else
+			start(workersDequeued[at], granted[at].mayRunHere);
 }
 
 }
@@ -502,6 +515,18 @@ void zelScheduleTriggerWorker(ZelQueue queue, void *context, ZelDispatchFunction
 	}
 	enqueue(Worker{queue, context, function, true, minThreadsNeeded, maxThreadsNeeded, eventId,
 				   hash(compositionIdentifier), NoChainIndex, chainCount, nullptr, 0, 0});
+}
+
+bool zelScheduleTriggerWorkerToRunHere(ZelQueue queue, void *context, ZelDispatchFunction function,
+									   int32_t minThreadsNeeded, int32_t maxThreadsNeeded, uint64_t eventId,
+									   const char *compositionIdentifier, int32_t chainCount)
+{
+	runHereEventId = eventId;
+	isGrantedHere = false;
+	zelScheduleTriggerWorker(queue, context, function, minThreadsNeeded, maxThreadsNeeded, eventId,
+							 compositionIdentifier, chainCount);
+	runHereEventId = 0;
+	return isGrantedHere;
 }
 
 void zelScheduleChainWorker(ZelQueue queue, void *context, ZelDispatchFunction function, int32_t minThreadsNeeded,

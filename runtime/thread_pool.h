@@ -27,6 +27,12 @@ void zelFiniWorkerThreadPool(void);
 void zelScheduleTriggerWorker(ZelQueue queue, void *context, ZelDispatchFunction function, int32_t minThreadsNeeded,
 							  int32_t maxThreadsNeeded, uint64_t eventId, const char *compositionIdentifier,
 							  int32_t chainCount);
+/* As zelScheduleTriggerWorker, but when the worker's threads are granted at once, on this thread,
+ * nothing starts it and true is returned: the caller then runs it on `queue` itself, saving the
+ * hand-off to another thread. False: the worker waits for threads, or has been started as usual. */
+bool zelScheduleTriggerWorkerToRunHere(ZelQueue queue, void *context, ZelDispatchFunction function,
+									   int32_t minThreadsNeeded, int32_t maxThreadsNeeded, uint64_t eventId,
+									   const char *compositionIdentifier, int32_t chainCount);
 /* The pool takes over the heap array of upstream chain indices (malloc'd, also when empty). */
 void zelScheduleChainWorker(ZelQueue queue, void *context, ZelDispatchFunction function, int32_t minThreadsNeeded,
 							int32_t maxThreadsNeeded, uint64_t eventId, const char *compositionIdentifier,

@@ -3,6 +3,7 @@
  * or discarded while paused, and window references passed along by the showed-window trigger. */
 #include "tests/composition/harness.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -337,6 +338,55 @@ TEST_F(Frames, ARefreshWhileAFrameIsInFlightIsDroppedAndTheNextOneAfterItIsTaken
 	free(value);
 	// The frame events reached no node: only the started event ran RenderLayersToWindow.
 	EXPECT_EQ(instrumented::callsOf("zel_layer_render_window__nodeInstanceEvent").size(), 1u);
+}
+
+TEST_F(Frames, AFrameWhoseWindowIsFreeIsDeliveredBeforeTheRefreshReturns)
+{
+	subscribe({"RenderLayersToWindow__requestedFrame"});
+	start();
+	ASSERT_TRUE(eventually(isNoWorkPending));
+	takeTelemetry();
+
+	for (ZelReal seconds : {4, 5})
+	{
+		ASSERT_TRUE(refresh(seconds));
+		EXPECT_TRUE(isNoWorkPending()) << "the frame went to another thread";
+		EXPECT_TRUE(isNoNodeClaimed());
+		char *value = zelGetPortValue("RenderLayersToWindow__requestedFrame", 0);
+		EXPECT_EQ(std::string(value), summaryOf(seconds));
+		free(value);
+		EXPECT_EQ(frameTelemetry(), (std::vector<Message>{{"output-ports-updated", "RenderLayersToWindow__requestedFrame",
+														   "true", summaryOf(seconds)}}));
+	}
+}
+
+// Frames keep coming while an event holds the window node and while the triggers stop and start:
+// each is delivered, dropped or discarded, none holds the refreshing thread up, and no node stays
+// held.
+TEST_F(Frames, RefreshesWhileTheWindowIsHeldAndTheTriggersStopAndStartAllEnd)
+{
+	instrumented::Settings settings;
+	settings.heldNode = int(nodeIndex("RenderLayersToWindow"));
+	start(settings);
+	ASSERT_TRUE(instrumented::waitUntilHeld(30s));
+	std::atomic<bool> stopRefreshing{false};
+	std::atomic<int> frames{0};
+	std::thread display([&] {
+		while (!stopRefreshing)
+			instrumented::refreshDisplay(++frames);
+	});
+	ASSERT_TRUE(eventually([&] { return frames > 100; })) << "a refresh waited for the held node";
+	instrumented::releaseHeldNode();
+	for (int cycle = 0; cycle < 50; ++cycle)
+	{
+		pause();
+		unpause();
+	}
+	pause();
+	stopRefreshing = true;
+	display.join();
+	ASSERT_TRUE(eventually(isNoWorkPending));
+	EXPECT_TRUE(isNoNodeClaimed());
 }
 
 TEST_F(Frames, AFrameDiscardedWhilePausingStillFreesTheSlot)

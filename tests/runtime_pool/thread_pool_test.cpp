@@ -135,6 +135,31 @@ TEST_F(ThreadPool, TriggerClaimsBetweenItsMinimumAndMaximum)
 	expectAllTokensReturned();
 }
 
+TEST_F(ThreadPool, ATriggerGrantedAtOnceIsLeftToItsSchedulerAndOneThatWaitsStartsAsUsual)
+{
+	ZelQueue queue = ZelQueue_createSerial("zel.test.trigger.here");
+	queues.push_back(queue);
+	Job here{zelGetNextEventId()};
+	ASSERT_TRUE(zelScheduleTriggerWorkerToRunHere(queue, &here, runJob, 1, 1, here.eventId, "Top", 0));
+	poke();
+	EXPECT_FALSE(here.hasStarted()) << "the pool started a worker left to its scheduler";
+	EXPECT_EQ(ZelThreadPool_getState().availableThreads, 59);
+	ZelQueue_sync(queue, &here, runJob);
+	expectAllTokensReturned();
+
+	// With every thread held, the worker waits as any other, and starts when they come back.
+	Job holder{zelGetNextEventId(), ~0ull, false};
+	scheduleTrigger(holder, 60, 60);
+	ASSERT_TRUE(eventually([&] { return holder.hasStarted(); }));
+	Job waits{zelGetNextEventId()};
+	EXPECT_FALSE(zelScheduleTriggerWorkerToRunHere(queue, &waits, runJob, 1, 1, waits.eventId, "Top", 0));
+	EXPECT_EQ(ZelThreadPool_getState().workersWaiting, 1u);
+	zelReturnThreadsForTriggerWorker(holder.eventId);
+	ASSERT_TRUE(eventually([&] { return waits.finished.load(); }));
+	ASSERT_TRUE(eventually([] { return ZelThreadPool_getState().availableThreads == 60; }));
+	expectAllTokensReturned();
+}
+
 TEST_F(ThreadPool, TriggerShortOfItsMinimumHoldsBackLaterTriggersButNotChains)
 {
 	Gate gate;

@@ -44,11 +44,12 @@ thread_local bool isBlocked = false; /* inside a BlockedScope already */
 thread_local std::optional<Job> kept;
 
 /* Jobs are added and taken without `mutex`; `queued` counts them, and a taker reserves one by
- * counting it down before it looks for it. The thread counts and the wake state change only under
- * `mutex`, but are read without it to see whether the mutex is needed at all. That reading is
- * sound because every change that could call for a wake or a thread (a thread going to sleep, a
- * wake consumed, a thread blocking or retiring) is followed by a look at `queued`, and every job
- * added is followed by a look at those counts: of the two, one sees the other. Of `threads`,
+ * counting it down before it looks for it. The thread counts and the wake state change under
+ * `mutex` (`spinning` without it), and are read without it to see whether the mutex is needed at
+ * all. That reading is sound because every change that could call for a wake or a thread (a
+ * thread going to sleep or ending its watch, a wake consumed, a thread blocking or retiring) is
+ * followed by a look at `queued`, and every job added is followed by a look at those counts: of
+ * the two, one sees the other. Of `threads`,
  * `idle` wait for work, `spinning` watch for it before they wait, `blocked` sit in a library wait
  * inside an item, `starting` have not begun; the rest run items. */
 struct Pool

@@ -61,7 +61,7 @@ void freeWorkerContext(TriggerWorkerContext *context)
 }
 
 ZelDispatchFunction triggerWorkerOf(TriggerIndex trigger);
-
+ZelDispatchFunction chainWorkerOf(TriggerIndex trigger, size_t chain);
 void runTriggerWorker(TriggerIndex triggerIndex, void *pointer, ZelQueue runningHereOn = nullptr);
 
 // A trigger worker that its scheduler runs on the worker's queue itself.
@@ -71,7 +71,6 @@ struct RunHere
 	TriggerWorkerContext *context;
 	ZelQueue queue;
 };
-ZelDispatchFunction chainWorkerOf(TriggerIndex trigger, size_t chain);
 
 // `value` is the trigger's data (`size` bytes), or null for the event-only triggers.
 void schedule(TriggerIndex triggerIndex, const void *value, size_t size)

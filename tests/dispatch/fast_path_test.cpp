@@ -176,23 +176,10 @@ TEST(Watching, WorkAddedFromManyThreadsAtOnceAroundTheIdleWindowAlwaysRuns)
 {
 	constexpr int Producers = 4, ItemsEach = 3;
 	ZelQueue global = ZelQueue_getGlobal(ZelQueuePriority_Default);
-	struct Round
-	{
-		std::atomic<int> left{0};
-		Semaphore done;
-	} round;
-	auto finish = [](void *context) {
-		auto *r = static_cast<Round *>(context);
-		if (r->left.fetch_sub(1) == 1)
-			r->done.signal();
-	};
+	Countdown round;
 	/* Every other item adds its follow-up from the pool thread that runs it. */
 	auto addFollowUp = [](void *context) {
-		ZelQueue_async(ZelQueue_getGlobal(ZelQueuePriority_Default), context, [](void *c) {
-			auto *r = static_cast<Round *>(c);
-			if (r->left.fetch_sub(1) == 1)
-				r->done.signal();
-		});
+		ZelQueue_async(ZelQueue_getGlobal(ZelQueuePriority_Default), context, Countdown::arriveAt);
 	};
 	std::atomic<int> go{0};
 	std::atomic<bool> stop{false};
@@ -206,7 +193,7 @@ TEST(Watching, WorkAddedFromManyThreadsAtOnceAroundTheIdleWindowAlwaysRuns)
 				if (stop)
 					return;
 				for (int i = 0; i < ItemsEach; ++i)
-					ZelQueue_async(global, &round, (p + i) % 2 ? +finish : +addFollowUp);
+					ZelQueue_async(global, &round, (p + i) % 2 ? Countdown::arriveAt : +addFollowUp);
 			}
 		});
 	for (int r = 0; r < WatchRounds; ++r)

@@ -5,6 +5,8 @@
 
 #include "platform/dispatch/dispatch.h"
 
+#include <atomic>
+
 /* A deadline that only a deadlocked test reaches. */
 inline ZelDispatchTime hangDeadline()
 {
@@ -26,6 +28,19 @@ struct Semaphore
 	void signal() { ZelSemaphore_signal(s); }
 	bool wait(ZelDispatchTime deadline = hangDeadline()) { return ZelSemaphore_wait(s, deadline) == 0; }
 	ZelSemaphore s;
+};
+
+/* Counts items down as they run; the last one signals `done`. */
+struct Countdown
+{
+	std::atomic<int> left{0};
+	Semaphore done;
+	void arrive()
+	{
+		if (left.fetch_sub(1) == 1)
+			done.signal();
+	}
+	static void arriveAt(void *countdown) { static_cast<Countdown *>(countdown)->arrive(); }
 };
 
 #endif

@@ -14,7 +14,6 @@
 #include <set>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -231,17 +230,11 @@ TEST(GlobalPool, AFloodOfTinyItemsGrowsThePoolNoFurtherThanItsTarget)
 {
 	constexpr int Items = 100000;
 	const int before = threadsInProcess();
-	std::atomic<int> left{Items};
-	Semaphore done;
-	auto countDown = [](void *context) {
-		auto *pair = static_cast<std::pair<std::atomic<int> *, Semaphore *> *>(context);
-		if (pair->first->fetch_sub(1) == 1)
-			pair->second->signal();
-	};
-	std::pair<std::atomic<int> *, Semaphore *> context{&left, &done};
+	Countdown flood;
+	flood.left = Items;
 	for (int i = 0; i < Items; ++i)
-		ZelQueue_async(ZelQueue_getGlobal(ZelQueuePriority_Default), &context, countDown);
-	ASSERT_TRUE(done.wait());
+		ZelQueue_async(ZelQueue_getGlobal(ZelQueuePriority_Default), &flood, Countdown::arriveAt);
+	ASSERT_TRUE(flood.done.wait());
 	const int target = (int)std::max(2u, std::thread::hardware_concurrency());
 	/* Threads asleep while the queue is long may let a few more start; a pool that counts a woken
 	 * thread as missing grows by hundreds. */
@@ -254,36 +247,32 @@ TEST(GlobalPool, AFloodOfTinyItemsGrowsThePoolNoFurtherThanItsTarget)
 TEST(GlobalPool, ThreadsThatLoseTheRaceForAnItemStayInThePool)
 {
 	constexpr int Bursts = 3000, Items = 13;
-	std::mutex mutex;
-	std::set<pid_t> ranOn;
 	struct Burst
 	{
-		std::mutex *mutex;
-		std::set<pid_t> *ranOn;
-		std::atomic<int> left{0};
-		Semaphore done;
-	} burst{&mutex, &ranOn};
+		std::mutex mutex;
+		std::set<pid_t> ranOn;
+		Countdown countdown;
+	} burst;
 	auto record = [](void *context) {
 		auto *b = static_cast<Burst *>(context);
 		{
-			std::lock_guard<std::mutex> lock(*b->mutex);
-			b->ranOn->insert(gettid());
+			std::lock_guard<std::mutex> lock(b->mutex);
+			b->ranOn.insert(gettid());
 		}
-		if (b->left.fetch_sub(1) == 1)
-			b->done.signal();
+		b->countdown.arrive();
 	};
 	for (int i = 0; i < Bursts; ++i)
 	{
-		burst.left = Items;
+		burst.countdown.left = Items;
 		for (int k = 0; k < Items; ++k)
 			ZelQueue_async(ZelQueue_getGlobal(ZelQueuePriority_Default), &burst, record);
-		ASSERT_TRUE(burst.done.wait());
+		ASSERT_TRUE(burst.countdown.done.wait());
 	}
 	/* Idle threads retire after seconds, far longer than the test takes. */
 	int left = 0;
-	for (pid_t tid : ranOn)
+	for (pid_t tid : burst.ranOn)
 		left += !std::filesystem::exists("/proc/self/task/" + std::to_string(tid));
-	EXPECT_EQ(left, 0) << "of " << ranOn.size() << " threads that ran items";
+	EXPECT_EQ(left, 0) << "of " << burst.ranOn.size() << " threads that ran items";
 }
 
 } // namespace

@@ -30,7 +30,6 @@ const Milliseconds walkLimit = 90s;
 const double memoryLimitMiB = 1536;
 const int photos = 6;
 
-
 std::string photoPath(int photo)
 {
 	return "/photo-" + std::to_string(photo) + ".jpg";

@@ -91,14 +91,24 @@ protected:
 		const int drawn = painter.draws;
 		ASSERT_TRUE(pumpUntil([&] { return painter.draws >= drawn + 10; }));
 	}
-	/* Shell commands that wait for the panel, then answer it. */
+	/* Shell commands that answer the panel once it has the keyboard: keys typed before go to the
+	 * window behind it. The panel's window is then in $panel. */
 	static std::string answerPanel(const std::string &keys)
 	{
-		return "xdotool search --sync --onlyvisible --name '^Save Movie$' >/dev/null && " + keys;
+		return std::string(activeSaveMovie) + " until panel=$(activeSaveMovie); do sleep 0.05; done && " + keys;
 	}
+	// The active window when it is titled "Save Movie": the panel, or the panel's own question.
+	static constexpr const char *activeSaveMovie =
+		"activeSaveMovie() { w=$(xdotool getactivewindow 2>/dev/null) && [ \"$(xdotool getwindowname $w)\" = 'Save Movie' ] && echo $w; };";
+	/* Types the path and presses Return until the panel lets the keyboard go: a Return that reaches
+	 * the list of completions of what was typed only closes the list. Answers the panel's question
+	 * whether to replace a file with yes, and sets $asked then. */
 	static std::string saveTo(const std::string &path)
 	{
-		return answerPanel("xdotool key ctrl+a type --delay 10 '" + path + "' && xdotool key Return");
+		return answerPanel("xdotool key ctrl+a type --delay 10 '" + path +
+						   "' && asked= && while w=$(activeSaveMovie); do"
+						   " if [ \"$w\" = \"$panel\" ]; then xdotool key Return; else asked=1; xdotool key alt+y; fi;"
+						   " sleep 0.5; done");
 	}
 	/* Reads the panel while the main thread runs its modal loop. */
 	void watchForPanel()
@@ -179,9 +189,7 @@ TEST_F(WindowRecordingTest, CancellingKeepsTheTemporaryMovieAndSavingOverAFileRe
 	std::ofstream(existing) << "old";
 	startRecording();
 	// The panel asks before replacing; Alt+Y answers yes.
-	run("xdotool key ctrl+alt+e && " + saveTo(existing) +
-		" && until [ $(xdotool search --onlyvisible --name '^Save Movie$' | wc -l) -ge 2 ]; do sleep 0.05; done"
-		" && xdotool key alt+y");
+	run("xdotool key ctrl+alt+e && " + saveTo(existing) + " && [ -n \"$asked\" ]");
 	expectMovie(existing);
 	EXPECT_EQ(filesIn(temporaryFolder).size(), 2u);  // the kept one and the saved one
 }

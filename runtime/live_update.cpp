@@ -114,9 +114,9 @@ void carryOverSubcompositionContexts(const std::string &prefix)
 			++parked;
 			continue;
 		}
-		std::map<uint64_t, NodeContext *> contexts;
+		NodeContextsByIndex contexts;
 		for (const auto &[nodeIdentifier, context] : parked->second)
-			contexts[zelGetNodeIndexForIdentifier(parked->first.c_str(), nodeIdentifier.c_str())] = context;
+			contexts.add(zelGetNodeIndexForIdentifier(parked->first.c_str(), nodeIdentifier.c_str()), context);
 		uint64_t compositionHash = hash(parked->first.c_str());
 		nodeContextForIndex[compositionHash] = std::move(contexts);
 		compositionIdentifierForHash[compositionHash] = parked->first;
@@ -264,8 +264,9 @@ void parkCarriedOver(const char *compositionIdentifier)
 	{
 		std::string identifier = zelGetCompositionIdentifierForHash(compositionHash);
 		std::map<std::string, NodeContext *> &parked = carriedOverNodeContextForIdentifier[identifier];
-		for (const auto &[nodeIndex, context] : contexts)
+		contexts.forEach([&](uint64_t nodeIndex, NodeContext *context) {
 			parked[zelGetNodeIdentifierForIndex(identifier.c_str(), nodeIndex)] = context;
+		});
 	}
 	nodeContextForIndex.clear();
 	// Carried-over contexts register their compositions' identifiers again.

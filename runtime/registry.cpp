@@ -43,11 +43,9 @@ bool isWithinComposition(const std::string &identifier, const std::string &compo
 void zelAddNodeContext(const char *compositionIdentifier, uint64_t nodeIndex, NodeContext *nodeContext)
 {
 	uint64_t compositionHash = hash(compositionIdentifier);
-	std::map<uint64_t, NodeContext *> &contexts = nodeContextForIndex[compositionHash];
-	if (contexts.count(nodeIndex))
+	if (nodeContextForIndex[compositionHash].add(nodeIndex, nodeContext))
 		ZEL_REGISTRY_LOG("Context overwritten for node %s:%s", compositionIdentifier,
 						 zelGetNodeIdentifierForIndex(compositionIdentifier, nodeIndex));
-	contexts[nodeIndex] = nodeContext;
 	compositionIdentifierForHash[compositionHash] = compositionIdentifier;
 }
 
@@ -276,9 +274,8 @@ NodeContext *zelGetNodeContext(const char *compositionIdentifier, uint64_t nodeI
 	auto contexts = nodeContextForIndex.find(hash(compositionIdentifier));
 	if (contexts != nodeContextForIndex.end())
 	{
-		auto context = contexts->second.find(nodeIndex);
-		if (context != contexts->second.end())
-			return context->second;
+		if (NodeContext *context = contexts->second.find(nodeIndex))
+			return context;
 	}
 	ZEL_REGISTRY_LOG("Couldn't find context for node %s:%s", compositionIdentifier,
 					 zelGetNodeIdentifierForIndex(compositionIdentifier, nodeIndex));

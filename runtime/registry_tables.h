@@ -34,7 +34,64 @@ struct NodeMetadata
 
 template <typename Value> using PortTable = std::map<std::string, std::map<std::string, Value>>;
 using NodeMetadataTable = std::map<std::string, std::vector<NodeMetadata>>;
-using NodeContextTable = std::map<uint64_t, std::map<uint64_t, NodeContext *>>;
+/* One composition's node contexts by node index: looked up on every node claim and port access of
+ * every event, so node indices look up a flat table. The composition's own context
+ * (CompositionNodeIndex) and any other index past the nodes sit apart. */
+class NodeContextsByIndex
+{
+public:
+	NodeContext *find(uint64_t index) const
+	{
+		if (index < byIndex_.size())
+			return byIndex_[index];
+		auto apart = apart_.find(index);
+		return apart == apart_.end() ? nullptr : apart->second;
+	}
+	// Returns whether a context stood there already.
+	bool add(uint64_t index, NodeContext *context)
+	{
+		bool existed = find(index) != nullptr;
+		if (index < DenseIndices)
+		{
+			if (index >= byIndex_.size())
+				byIndex_.resize(index + 1, nullptr);
+			byIndex_[index] = context;
+		}
+		else
+			apart_[index] = context;
+		count_ += !existed;
+		return existed;
+	}
+	bool erase(uint64_t index)
+	{
+		if (!find(index))
+			return false;
+		if (index < byIndex_.size())
+			byIndex_[index] = nullptr;
+		else
+			apart_.erase(index);
+		--count_;
+		return true;
+	}
+	size_t size() const { return count_; }
+	bool empty() const { return count_ == 0; }
+	// In ascending index order.
+	template <typename Visit> void forEach(Visit visit) const
+	{
+		for (uint64_t index = 0; index < byIndex_.size(); ++index)
+			if (byIndex_[index])
+				visit(index, byIndex_[index]);
+		for (const auto &[index, context] : apart_)
+			visit(index, context);
+	}
+
+private:
+	static constexpr uint64_t DenseIndices = 1 << 16;
+	std::vector<NodeContext *> byIndex_;
+	std::map<uint64_t, NodeContext *> apart_;
+	size_t count_ = 0;
+};
+using NodeContextTable = std::map<uint64_t, NodeContextsByIndex>;
 
 extern NodeMetadataTable nodeMetadatas;
 extern NodeContextTable nodeContextForIndex;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/context.h"
+#include "runtime/registry_tables.h"
 #include "tests/live_update/replacement.h"
 
 namespace {
@@ -225,3 +226,42 @@ TEST_F(Replacement, LeavesTheHeapAsItWas)
 }
 
 }
+
+namespace {
+
+// The node contexts' flat table: the composition's own context and any index past the nodes sit
+// apart, so they neither stretch the table nor hide from the walk that parks contexts.
+TEST(NodeContextTable, IndicesPastTheNodesSitApartAndAreFoundWalkedAndRemoved)
+{
+	using zel::registry::CompositionNodeIndex;
+	using zel::registry::UnknownNodeIndex;
+	char standIns[4];  // never dereferenced
+	NodeContext *contexts[4];
+	for (int at = 0; at < 4; ++at)
+		contexts[at] = reinterpret_cast<NodeContext *>(&standIns[at]);
+	zel::registry::NodeContextsByIndex table;
+	const uint64_t indices[] = {5, CompositionNodeIndex, 0, UnknownNodeIndex};
+	for (int at = 0; at < 4; ++at)
+		EXPECT_FALSE(table.add(indices[at], contexts[at]));
+	EXPECT_TRUE(table.add(5, contexts[0]));  // over what stood there
+	EXPECT_EQ(table.size(), 4u);
+	EXPECT_EQ(table.find(CompositionNodeIndex), contexts[1]);
+	EXPECT_EQ(table.find(UnknownNodeIndex), contexts[3]);
+	EXPECT_EQ(table.find(3), nullptr);
+	EXPECT_EQ(table.find(1000), nullptr);
+
+	std::vector<uint64_t> walked;
+	table.forEach([&](uint64_t index, NodeContext *) { walked.push_back(index); });
+	EXPECT_EQ(walked, (std::vector<uint64_t>{0, 5, UnknownNodeIndex, CompositionNodeIndex}));
+
+	EXPECT_TRUE(table.erase(5));
+	EXPECT_FALSE(table.erase(5));
+	EXPECT_TRUE(table.erase(CompositionNodeIndex));
+	EXPECT_EQ(table.find(5), nullptr);
+	EXPECT_EQ(table.find(CompositionNodeIndex), nullptr);
+	EXPECT_TRUE(table.erase(0));
+	EXPECT_TRUE(table.erase(UnknownNodeIndex));
+	EXPECT_TRUE(table.empty());
+}
+
+}  // namespace

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
-#include <set>
 #include <vector>
 
 #include "runtime/log.h"
@@ -105,14 +104,52 @@ private:
 	abort();
 }
 
+// Kept sorted by key: a budget holds a few entries, found on every claim and return of threads.
+template <typename Value> class FlatMap
+{
+public:
+	bool contains(uint64_t key) const { return isAt(position(key), key); }
+	Value *find(uint64_t key)
+	{
+		size_t at = position(key);
+		return isAt(at, key) ? &entries[at].second : nullptr;
+	}
+	Value &operator[](uint64_t key)
+	{
+		size_t at = position(key);
+		if (!isAt(at, key))
+			entries.insert(entries.begin() + at, {key, Value()});
+		return entries[at].second;
+	}
+	void erase(uint64_t key)
+	{
+		size_t at = position(key);
+		if (isAt(at, key))
+			entries.erase(entries.begin() + at);
+	}
+	size_t size() const { return entries.size(); }
+	void reserve(size_t count) { entries.reserve(count); }
+
+private:
+	size_t position(uint64_t key) const
+	{
+		return std::lower_bound(entries.begin(), entries.end(), key,
+								[](const std::pair<uint64_t, Value> &entry, uint64_t k) { return entry.first < k; }) -
+			   entries.begin();
+	}
+	bool isAt(size_t at, uint64_t key) const { return at < entries.size() && entries[at].first == key; }
+
+	std::vector<std::pair<uint64_t, Value>> entries;
+};
+
 // A thread budget: the process's, or one event's share of it in one composition.
 struct ThreadPool
 {
 	int32_t totalThreads = 0;
 	int32_t availableThreads = 0;
-	std::map<uint64_t, int32_t> threadsClaimedByWorker;
+	FlatMap<int32_t> threadsClaimedByWorker;
 	int32_t chainCount = 0;
-	std::set<uint64_t> completedWorkers;
+	FlatMap<bool> completedWorkers;
 
 	bool tryClaimThreads(int32_t minThreadsNeeded, int32_t maxThreadsNeeded, uint64_t workerId, int32_t &threadsClaimed)
 	{
@@ -129,13 +166,13 @@ struct ThreadPool
 
 	void returnThreads(uint64_t workerId)
 	{
-		auto claim = threadsClaimedByWorker.find(workerId);
-		if (claim == threadsClaimedByWorker.end())
+		int32_t *claim = threadsClaimedByWorker.find(workerId);
+		if (!claim)
 			raiseLogicError(__func__, "Couldn't find worker in thread pool to return its threads.");
-		availableThreads += claim->second;
+		availableThreads += *claim;
 		if (chainCount > 0)
-			completedWorkers.insert(workerId);
-		threadsClaimedByWorker.erase(claim);
+			completedWorkers[workerId] = true;
+		threadsClaimedByWorker.erase(workerId);
 	}
 };
 
@@ -326,7 +363,7 @@ bool haveUpstreamChainsStarted(const ThreadPool &share, const Worker &worker)
 	for (int32_t i = 0; i < worker.upstreamChainIndicesCount; ++i)
 	{
 		uint64_t upstream = worker.upstreamChainIndices[i];
-		if (!share.threadsClaimedByWorker.count(upstream) && !share.completedWorkers.count(upstream))
+		if (!share.threadsClaimedByWorker.contains(upstream) && !share.completedWorkers.contains(upstream))
 			return false;
 	}
 	return true;
@@ -342,7 +379,7 @@ bool haveUpstreamChainsEndedHere(const ThreadPool &share, const Worker &worker, 
 		uint64_t upstream = worker.upstreamChainIndices[i];
 		bool isHere = here && here->eventId == worker.eventId && here->compositionHash == worker.compositionHash &&
 					  here->chainIndex == upstream;
-		if (!isHere && !share.completedWorkers.count(upstream))
+		if (!isHere && !share.completedWorkers.contains(upstream))
 			return false;
 	}
 	return true;
@@ -387,6 +424,8 @@ void claimThreads(const Snapshot &triggers, const Snapshot &others, const Runnin
 		ThreadPool &share = shareOf(worker);
 		share.totalThreads = share.availableThreads = threadsClaimed;
 		share.chainCount = worker.chainCount;
+		share.threadsClaimedByWorker.reserve(threadsClaimed);
+		share.completedWorkers.reserve(worker.chainCount);
 		granted.push_back({node, false});
 		return true;
 	});
@@ -437,13 +476,16 @@ void claimPass(Worker *scheduled)
 	if (!mayDequeue || (!triggers.first && !others.first))
 		return;
 
-	std::vector<Grant> granted;
+	// Kept from pass to pass on each thread: otherwise the pass's only allocations.
+	thread_local std::vector<Grant> granted;
+	thread_local std::vector<Worker> workersDequeued;
+	granted.clear();
+	workersDequeued.clear();
 	const RunningChain *here = runningChain;
 	runOn(threadPoolSync, [&] { claimThreads(triggers, others, here, granted); });
 	if (granted.empty())
 		return;
 
-	std::vector<Worker> workersDequeued;
 	runOn(workersWaitingSync, [&] {
 		for (const Grant &grant : granted)
 		{
@@ -575,9 +617,10 @@ void zelGrantThreadsToSubcomposition(uint64_t eventId, const char *compositionId
 	uint64_t subcompositionHash = hash(subcompositionIdentifier);
 	runOn(threadPoolSync, [&] {
 		ThreadPool *share = findShare(eventId, compositionHash);
-		if (!share || !share->threadsClaimedByWorker.count(chainIndex))
+		int32_t *claim = share ? share->threadsClaimedByWorker.find(chainIndex) : nullptr;
+		if (!claim)
 			raiseLogicError("zelGrantThreadsToSubcomposition", "Couldn't find worker in thread pool to get its claimed threads.");
-		int32_t threadsClaimed = share->threadsClaimedByWorker[chainIndex];
+		int32_t threadsClaimed = *claim;
 		ThreadPool &subcompositionShare = triggerThreadPools[eventId][subcompositionHash];
 		subcompositionShare.totalThreads = subcompositionShare.availableThreads = threadsClaimed;
 	});

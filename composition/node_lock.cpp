@@ -14,11 +14,12 @@ constexpr uint64_t ClaimStepNanoseconds = ZelDispatch_NsecPerMsec;
 bool waitForNode(const char *compositionIdentifier, uint64_t node, uint64_t eventId, bool isBlocking)
 {
 	// Most claims find the node free or held by the event already: those read no clock.
-	NodeContext *context = zelGetNodeContext(compositionIdentifier, node);
-	if (zelGetNodeContextClaimingEventId(context) == eventId)
-		return true;
-	for (ZelDispatchTime deadline = ZelDispatchTime_Now;;)
+	for (ZelDispatchTime deadline = ZelDispatchTime_Now;;
+		 deadline = ZelDispatch_time(ZelDispatchTime_Now, ClaimStepNanoseconds))
 	{
+		NodeContext *context = zelGetNodeContext(compositionIdentifier, node);
+		if (zelGetNodeContextClaimingEventId(context) == eventId)
+			return true;
 		if (ZelSemaphore_wait(zelGetNodeContextSemaphore(context), deadline) == 0)
 		{
 			zelSetNodeContextClaimingEventId(context, eventId);
@@ -26,10 +27,6 @@ bool waitForNode(const char *compositionIdentifier, uint64_t node, uint64_t even
 		}
 		if (!isBlocking)
 			return false;
-		deadline = ZelDispatch_time(ZelDispatchTime_Now, ClaimStepNanoseconds);
-		context = zelGetNodeContext(compositionIdentifier, node);
-		if (zelGetNodeContextClaimingEventId(context) == eventId)
-			return true;
 	}
 }
 

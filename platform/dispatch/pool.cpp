@@ -49,9 +49,9 @@ thread_local std::optional<Job> kept;
  * all. That reading is sound because every change that could call for a wake or a thread (a
  * thread going to sleep or ending its watch, a wake consumed, a thread blocking or retiring) is
  * followed by a look at `queued`, and every job added is followed by a look at those counts: of
- * the two, one sees the other. Of `threads`,
- * `idle` wait for work, `spinning` watch for it before they wait, `blocked` sit in a library wait
- * inside an item, `starting` have not begun; the rest run items. */
+ * the two, one sees the other. Of `threads`, `idle` wait for work, `spinning` watch for it before
+ * they wait, `blocked` sit in a library wait inside an item, `starting` have not begun; the rest
+ * run items. */
 struct Pool
 {
 	JobQueue<Job, RingCapacity> jobs[PoolPriorityCount];

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -145,9 +146,15 @@ private:
 /* Main queue internals. */
 void mainEnqueue(ZelQueue queue, Work work, SyncWaiter *sync);
 
-/* Deadline scheduler (one timer thread). Entries run on that thread and must be short. */
+/* Deadline scheduler (one timer thread). What it runs must be short; each run is given its key
+ * and the time the thread read when it found the deadline due. */
 using ScheduleKey = std::pair<ZelDispatchTime, uint64_t>;
-ScheduleKey schedule(ZelDispatchTime when, std::function<void()> entry);
+struct Scheduled
+{
+	virtual ~Scheduled() = default;
+	virtual void due(ScheduleKey key, ZelDispatchTime now) = 0;
+};
+ScheduleKey schedule(ZelDispatchTime when, std::shared_ptr<Scheduled> entry);
 /* Removes an entry that has not started yet; an entry already taken by the thread still runs. */
 void unschedule(ScheduleKey key);
 

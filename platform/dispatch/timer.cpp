@@ -16,14 +16,14 @@ namespace {
 
 /* A handler this quick cannot hold up the deadlines of other timers by more than the machine's
  * own wake-up jitter. */
-constexpr auto QuickHandler = std::chrono::microseconds(100);
+constexpr ZelDispatchTime QuickHandler = 100 * ZelDispatch_NsecPerUsec;
 /* Quick firings in a row before a timer fires on the scheduler thread. */
 constexpr int QuickStreak = 8;
 
 /* Invariant: every mutable field is guarded by `mutex`. `busy` is set while a firing is queued or
  * running; `pending` means a deadline came meanwhile, and then no deadline is scheduled. Items are
  * queued only after `mutex` is let go (queueing may call the main queue's wake hook). */
-struct Timer : std::enable_shared_from_this<Timer>
+struct Timer final : Scheduled, std::enable_shared_from_this<Timer>
 {
 	using Handler = std::shared_ptr<const std::function<void()>>;
 
@@ -37,16 +37,17 @@ struct Timer : std::enable_shared_from_this<Timer>
 	ZelDispatchTime start = ZelDispatchTime_Forever;
 	uint64_t interval = 0; /* 0: fires once */
 	bool resumed = false, cancelled = false, busy = false, pending = false;
-	uint64_t generation = 0; /* bumped by set and cancel, so stale deadlines are ignored */
 	int quickFirings = 0; /* quick event handlers in a row */
 	ZelDispatchTime lastDue = 0;
+	/* The deadline scheduled; one the scheduler had already taken when set or cancel replaced it
+	 * finds another key here, and is ignored. */
 	std::optional<ScheduleKey> entry;
 
 	void arm(ZelDispatchTime when)
 	{
 		if (when == ZelDispatchTime_Forever)
 			return;
-		entry = schedule(when, [self = shared_from_this(), gen = generation, when] { self->due(gen, when); });
+		entry = schedule(when, shared_from_this());
 	}
 
 	void disarm()
@@ -56,12 +57,11 @@ struct Timer : std::enable_shared_from_this<Timer>
 		entry.reset();
 	}
 
-	/* The next deadline after lastDue that is still ahead, skipping the missed ones. */
-	void armNext()
+	/* The next deadline after lastDue that is still ahead of `now`, skipping the missed ones. */
+	void armNext(ZelDispatchTime now)
 	{
 		if (interval == 0)
 			return;
-		ZelDispatchTime now = ZelDispatch_now();
 		uint64_t steps = now >= lastDue ? (now - lastDue) / interval + 1 : 1;
 		if (steps > (ZelDispatchTime_Forever - lastDue) / interval)
 			return;
@@ -69,33 +69,33 @@ struct Timer : std::enable_shared_from_this<Timer>
 	}
 
 	/* Under `mutex`: claims the next firing; the caller queues it once unlocked. */
-	void claimFiring()
+	void claimFiring(ZelDispatchTime now)
 	{
 		busy = true;
-		armNext();
+		armNext(now);
 	}
 
 	void queueFiring()
 	{
-		ZelQueue_async(queue, [self = shared_from_this()] { self->fire(false); });
+		ZelQueue_async(queue, [self = shared_from_this()] { self->fire(false, ZelDispatch_now()); });
 	}
 
 	/* On the scheduler thread. */
-	void due(uint64_t gen, ZelDispatchTime when)
+	void due(ScheduleKey key, ZelDispatchTime now) override
 	{
 		bool firesHere = false;
 		{
 			std::lock_guard<std::mutex> lock(mutex);
-			if (gen != generation || cancelled)
+			if (entry != key || cancelled)
 				return;
 			entry.reset();
-			lastDue = when;
+			lastDue = key.first;
 			if (busy)
 			{
 				pending = true;
 				return;
 			}
-			claimFiring();
+			claimFiring(now);
 			firesHere = queue->kind == QueueKind::Global && quickFirings >= QuickStreak;
 		}
 		if (!firesHere)
@@ -104,11 +104,12 @@ struct Timer : std::enable_shared_from_this<Timer>
 			return;
 		}
 		LabelScope label(queue->label.c_str());
-		fire(true);
+		fire(true, now);
 	}
 
 	/* On the timer's queue (or, for a quick one on a global queue, on the scheduler thread). */
-	void fire(bool isOnSchedulerThread)
+	/* `start`: a time read just before, which the handler's run is measured from. */
+	void fire(bool isOnSchedulerThread, ZelDispatchTime start)
 	{
 		Handler handler;
 		{
@@ -117,11 +118,12 @@ struct Timer : std::enable_shared_from_this<Timer>
 				handler = eventHandler;
 		}
 		bool isQuick = true;
+		ZelDispatchTime end = start;
 		if (handler)
 		{
-			auto start = std::chrono::steady_clock::now();
 			(*handler)();
-			isQuick = std::chrono::steady_clock::now() - start < QuickHandler;
+			end = ZelDispatch_now();
+			isQuick = end - start < QuickHandler;
 		}
 		Handler onCancel;
 		bool again = false;
@@ -136,7 +138,7 @@ struct Timer : std::enable_shared_from_this<Timer>
 			{
 				/* Deadlines missed meanwhile collapse into this one firing. */
 				pending = false;
-				claimFiring();
+				claimFiring(end);
 				again = true;
 			}
 		}
@@ -154,7 +156,6 @@ struct Timer : std::enable_shared_from_this<Timer>
 		std::lock_guard<std::mutex> lock(mutex);
 		if (cancelled)
 			return;
-		++generation;
 		disarm();
 		pending = false;
 		start = newStart == ZelDispatchTime_Now ? ZelDispatch_now() : newStart;
@@ -180,7 +181,6 @@ struct Timer : std::enable_shared_from_this<Timer>
 			if (cancelled)
 				return;
 			cancelled = true;
-			++generation;
 			disarm();
 			pending = false;
 			/* A queued or running firing runs the cancel handler when it is done. */

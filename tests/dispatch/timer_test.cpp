@@ -254,6 +254,70 @@ TEST(After, RunsAtTheDeadlineInDeadlineOrder)
 	EXPECT_FALSE(early);
 }
 
+/* The timer thread sleeps toward the earliest deadline; one that comes earlier, from any thread
+ * and at any moment around that sleep, must wake it, or it would run only with the far one. */
+TEST(After, AnEarlierDeadlineWakesTheTimerThreadWhereverItIs)
+{
+	ZelQueue queue = ZelQueue_getGlobal(ZelQueuePriority_Default);
+	ZelQueue_after(msFromNow(30 * 1000), queue, nullptr, [](void *) {});
+	constexpr int Threads = 4, Rounds = 50;
+	std::atomic<int> late{0};
+	std::vector<std::thread> threads;
+	for (int t = 0; t < Threads; ++t)
+		threads.emplace_back([&, t] {
+			for (int round = 0; round < Rounds; ++round)
+			{
+				Countdown near;
+				near.left = 1;
+				const ZelDispatchTime due = msFromNow(1 + (round + t) % 3);
+				ZelQueue_after(due, queue, &near, Countdown::arriveAt);
+				ASSERT_TRUE(near.done.wait());
+				/* Far under the 30 s deadline, far over any wake-up delay. */
+				if (ZelDispatch_now() - due > 5 * ZelDispatch_NsecPerSec)
+					++late;
+			}
+		});
+	for (auto &t : threads)
+		t.join();
+	EXPECT_EQ(late.load(), 0);
+}
+
+/* Setting a timer again replaces its deadline even while the timer thread is taking the old one:
+ * a periodic timer re-set over and over, some sets landing as its deadline is taken, still fires
+ * at most once an interval afterwards (an old deadline that went on would add a second series). */
+TEST(Timers, ASetRacingItsOldDeadlineLeavesOnlyTheNewSeries)
+{
+	constexpr int Timers = 4, Sets = 400;
+	constexpr int64_t Interval = 200 * ZelDispatch_NsecPerUsec, Window = 40 * Ms;
+	std::vector<std::thread> threads;
+	std::atomic<int> tooMany{0};
+	for (int t = 0; t < Timers; ++t)
+		threads.emplace_back([&, t] {
+			ZelTimer timer = ZelTimer_create(ZelQueue_getGlobal(ZelQueuePriority_High), 0);
+			std::atomic<int> firings{0};
+			ZelTimer_setEventHandler(timer, [&] { ++firings; });
+			ZelTimer_set(timer, ZelDispatchTime_Now, Interval, 0);
+			ZelTimer_resume(timer);
+			for (int set = 0; set < Sets; ++set)
+			{
+				const ZelDispatchTime until = ZelDispatch_time(ZelDispatchTime_Now, (set + t) % 7 * 40 * 1000);
+				while (ZelDispatch_now() < until)
+				{
+				}
+				ZelTimer_set(timer, ZelDispatchTime_Now, Interval, 0);
+			}
+			const int before = firings;
+			std::this_thread::sleep_for(std::chrono::nanoseconds(Window));
+			/* One series fires Window / Interval times at most; two would fire about twice that. */
+			if (firings - before > Window / Interval * 3 / 2)
+				++tooMany;
+			ZelTimer_release(timer);
+		});
+	for (auto &t : threads)
+		t.join();
+	EXPECT_EQ(tooMany.load(), 0);
+}
+
 TEST(Timers, ManyTimersMadeAndCancelledAtOnce)
 {
 	/* Churn from several threads: firings, cancels and releases racing each other. */

@@ -295,7 +295,9 @@ TEST(Timers, ASetRacingItsOldDeadlineLeavesOnlyTheNewSeries)
 		threads.emplace_back([&, t] {
 			ZelTimer timer = ZelTimer_create(ZelQueue_getGlobal(ZelQueuePriority_High), 0);
 			std::atomic<int> firings{0};
+			Semaphore cancelled;
 			ZelTimer_setEventHandler(timer, [&] { ++firings; });
+			ZelTimer_setCancelHandler(timer, [&] { cancelled.signal(); });
 			ZelTimer_set(timer, ZelDispatchTime_Now, Interval, 0);
 			ZelTimer_resume(timer);
 			for (int set = 0; set < Sets; ++set)
@@ -311,7 +313,9 @@ TEST(Timers, ASetRacingItsOldDeadlineLeavesOnlyTheNewSeries)
 			/* One series fires Window / Interval times at most; two would fire about twice that. */
 			if (firings - before > Window / Interval * 3 / 2)
 				++tooMany;
+			/* A firing may still be on its way: the counter outlives it. */
 			ZelTimer_release(timer);
+			ASSERT_TRUE(cancelled.wait());
 		});
 	for (auto &t : threads)
 		t.join();

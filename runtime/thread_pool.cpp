@@ -3,7 +3,8 @@
  * return of threads asked for it (or on the thread already running passes), so no dispatcher thread
  * has to be woken. A chain granted while a worker makes its last calls to the pool runs next on
  * that worker's thread instead of waking another, when each of its upstream chains has finished or
- * is the one ending there. The pool never makes threads of its own. */
+ * is the one ending there. A chain scheduled while nothing waits claims its threads without
+ * passing through the wait queue. The pool never makes threads of its own. */
 #include "runtime/thread_pool.h"
 
 #include <algorithm>
@@ -185,8 +186,9 @@ int32_t fewestAvailableThreads;
 WorkerQueue triggerWorkersWaiting; // those for which claimsFromBudget holds
 WorkerQueue otherWorkersWaiting;
 uint64_t workersScheduled = 0;
-bool mayMoreWorkersBeEnqueued;
-bool mayMoreWorkersBeDequeued;
+// Also read by the passing thread without the sync, to see whether a chain may claim on its own.
+std::atomic<bool> mayMoreWorkersBeEnqueued;
+std::atomic<bool> mayMoreWorkersBeDequeued;
 bool isDispatcherRunning;
 
 ZelQueue workersWaitingSync;
@@ -410,6 +412,19 @@ struct Grant
 	bool mayRunHere;
 };
 
+// Runs on threadPoolSync. A chain worker claims from its share once each upstream chain has
+// started; `mayRunHere` as for a Grant.
+bool tryClaimForChain(const Worker &worker, const RunningChain *here, bool &mayRunHere)
+{
+	ThreadPool &share = shareOf(worker);
+	int32_t threadsClaimed;
+	if (!haveUpstreamChainsStarted(share, worker) ||
+		!share.tryClaimThreads(worker.minThreadsNeeded, worker.maxThreadsNeeded, worker.chainIndex, threadsClaimed))
+		return false;
+	mayRunHere = haveUpstreamChainsEndedHere(share, worker, here);
+	return true;
+}
+
 // Runs on threadPoolSync. Claims in the order of scheduling, oldest first: budget claims until
 // the first that fails, and every other worker.
 void claimThreads(const Snapshot &triggers, const Snapshot &others, const RunningChain *here, std::vector<Grant> &granted)
@@ -437,17 +452,38 @@ void claimThreads(const Snapshot &triggers, const Snapshot &others, const Runnin
 			granted.push_back({node, false});
 			return true;
 		}
-		ThreadPool &share = shareOf(worker);
-		if (!haveUpstreamChainsStarted(share, worker) ||
-			!share.tryClaimThreads(worker.minThreadsNeeded, worker.maxThreadsNeeded, worker.chainIndex, threadsClaimed))
+		bool mayRunHere;
+		if (!tryClaimForChain(worker, here, mayRunHere))
 			return true;
-		granted.push_back({node, haveUpstreamChainsEndedHere(share, worker, here)});
+		granted.push_back({node, mayRunHere});
 		free(worker.upstreamChainIndices);
 		worker.upstreamChainIndices = nullptr;
 		return true;
 	});
 	std::sort(granted.begin(), granted.end(),
 			  [](const Grant &a, const Grant &b) { return a.node->worker.sequence < b.node->worker.sequence; });
+}
+
+// On the passing thread, for a chain worker just scheduled: while the pool runs and nobody waits,
+// the pass that would queue it would look at it alone, so it claims its threads at once and
+// starts, sparing the wait queue. One that cannot claim yet is left to the usual pass, which
+// queues it and claims again, so threads that came back meanwhile are seen. (A worker queued
+// meanwhile by another thread asked for a pass of its own, which follows this one.)
+bool claimAlone(Worker &worker)
+{
+	if (worker.isTrigger || !mayMoreWorkersBeEnqueued || !mayMoreWorkersBeDequeued ||
+		triggerWorkersWaiting.size() + otherWorkersWaiting.size() != 0)
+		return false;
+	bool isGranted = false;
+	bool mayRunHere = false;
+	const RunningChain *here = runningChain;
+	runOn(threadPoolSync, [&] { isGranted = tryClaimForChain(worker, here, mayRunHere); });
+	if (!isGranted)
+		return false;
+	free(worker.upstreamChainIndices);
+	worker.upstreamChainIndices = nullptr;
+	start(worker, mayRunHere);
+	return true;
 }
 
 // Once the pool is closed, a pass that finds the wait queue empty ends passes.
@@ -458,10 +494,12 @@ void closeIfDrained()
 }
 
 // One pass: a snapshot of the wait queue, the claims, then the granted workers dequeued and started
-// in grant order. Most passes (a chain's threads returned, a chain granted when it was scheduled)
-// find nobody waiting or nothing to grant, and end there.
+// in grant order. Many passes (a chain's threads returned) find nobody waiting or nothing to grant,
+// and end there.
 void claimPass(Worker *scheduled)
 {
+	if (scheduled && claimAlone(*scheduled))
+		return;
 	bool mayDequeue = false;
 	Snapshot triggers, others;
 	runOn(workersWaitingSync, [&] {

@@ -1,6 +1,7 @@
 // The pool on its own, with hand-made workers: claims within the budget, the rule that a trigger
 // worker short of its minimum holds back later trigger workers but not chain workers, upstream
 // chains, finalisation, logic errors, event identifiers and the hash.
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -409,6 +410,110 @@ TEST_F(ThreadPool, JoinsHandedToEndingThreadsWaitForTheirUpstreamChainsAndEveryC
 			ZelGroup_release(chain.done);
 		}
 	ASSERT_TRUE(eventually([] { return ZelThreadPool_getState().availableThreads == 60; }));
+	expectAllTokensReturned();
+}
+
+// A chain scheduled while nothing waits claims its thread without the wait queue; one that finds
+// its share full or its upstream chain unstarted goes to the queue, and must still be granted when
+// the thread it waits for comes back at that very moment, before any pass could see it queued.
+// Each event has a share of one thread and three chains, scheduled from the test's thread once
+// the event's trigger worker has started: chain 1 as chain 0 is about to return its thread (chain
+// 0 lingers for a different short while in each event, so either may reach the share first), and
+// chain 2, which waits for chain 0, first in every other event.
+struct OneThreadEvent
+{
+	uint64_t eventId;
+	int lingering; // pause instructions chain 0 makes between announcing its return and returning
+	std::atomic<bool> isReturning{false};
+	std::atomic<int> running{0};
+	std::atomic<int> mostRunning{0};
+	std::atomic<bool> upstreamStarted{false};
+	std::atomic<bool> upstreamUnstarted{false};
+};
+
+struct OneThreadChain
+{
+	OneThreadEvent *event;
+	uint64_t index;
+	std::atomic<int> runs{0};
+};
+
+void runOneThreadChain(void *context)
+{
+	OneThreadChain &chain = *static_cast<OneThreadChain *>(context);
+	OneThreadEvent &event = *chain.event;
+	int running = ++event.running;
+	for (int most = event.mostRunning; running > most && !event.mostRunning.compare_exchange_weak(most, running);)
+		;
+	if (chain.index == 0)
+		event.upstreamStarted = true;
+	else if (chain.index == 2 && !event.upstreamStarted)
+		event.upstreamUnstarted = true;
+	chain.runs.fetch_add(1);
+	// Long enough for a chain that shares the thread to overlap this one.
+	for (auto until = std::chrono::steady_clock::now() + 20us; std::chrono::steady_clock::now() < until;)
+		;
+	--event.running;
+	if (chain.index == 0)
+	{
+		event.isReturning = true;
+		for (int pause = 0; pause < event.lingering; ++pause)
+			__builtin_ia32_pause();
+	}
+	zelReturnThreadsForChainWorker(event.eventId, "Top", chain.index);
+}
+
+TEST_F(ThreadPool, ChainsClaimingAloneKeepToTheirShareAndUpstreamAndNoneIsLeftWaiting)
+{
+	constexpr int Events = 3000, Chains = 3;
+	std::vector<OneThreadEvent> events(Events);
+	std::vector<std::array<OneThreadChain, Chains>> chains(Events);
+	std::vector<Job> triggers(Events);
+	ZelQueue triggerQueue = ZelQueue_createSerial("zel.test.trigger");
+	queues.push_back(triggerQueue);
+	auto schedule = [&](int event, int index) {
+		OneThreadChain &chain = chains[event][index];
+		chain.event = &events[event];
+		chain.index = index;
+		uint64_t *upstream = static_cast<uint64_t *>(malloc(sizeof(uint64_t)));
+		upstream[0] = 0;
+		zelScheduleChainWorker(ZelQueue_getGlobal(ZelQueuePriority_Default), &chain, runOneThreadChain, 1, 1,
+							   events[event].eventId, "Top", index, upstream, index == 2 ? 1 : 0);
+	};
+	// Nothing else schedules meanwhile, so no later pass could grant a chain that was lost.
+	auto soon = [](const std::function<bool()> &condition) {
+		for (auto until = std::chrono::steady_clock::now() + 5s; !condition();)
+			if (std::chrono::steady_clock::now() > until)
+				return false;
+			else
+				std::this_thread::yield();
+		return true;
+	};
+	for (int i = 0; i < Events; ++i)
+	{
+		events[i].eventId = triggers[i].eventId = zelGetNextEventId();
+		events[i].lingering = (i * 37) % 64;
+		triggers[i].returnsThreads = false;
+		zelScheduleTriggerWorker(triggerQueue, &triggers[i], runJob, 1, 1, events[i].eventId, "Top", Chains);
+		ASSERT_TRUE(soon([&] { return triggers[i].hasStarted(); }));
+		if (i % 2 == 0)
+			schedule(i, 2);
+		schedule(i, 0);
+		ASSERT_TRUE(soon([&] { return events[i].isReturning.load(); }));
+		schedule(i, 1);
+		ASSERT_TRUE(soon([&] { return chains[i][1].runs == 1; })) << "event " << i << ": chain 1 left waiting";
+		if (i % 2 == 1)
+			schedule(i, 2);
+		ASSERT_TRUE(soon([&] { return chains[i][2].runs == 1; })) << "event " << i << ": chain 2 left waiting";
+	}
+	ASSERT_TRUE(eventually([] { return ZelThreadPool_getState().availableThreads == 60; }));
+	for (int i = 0; i < Events; ++i)
+	{
+		for (const OneThreadChain &chain : chains[i])
+			EXPECT_EQ(chain.runs.load(), 1) << "event " << i << ", chain " << chain.index;
+		EXPECT_EQ(events[i].mostRunning.load(), 1) << "event " << i;
+		EXPECT_FALSE(events[i].upstreamUnstarted) << "event " << i;
+	}
 	expectAllTokensReturned();
 }
 

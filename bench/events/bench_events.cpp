@@ -2,15 +2,17 @@
 // one at a time and back to back, and the scheduling cost per chain, beside the same node
 // functions called directly (the floor) and, for the one-at-a-time cost, beside a ping-pong round
 // trip between two threads on a kernel semaphore measured in the same run (two wakes of a sleeping
-// thread, which an event from another thread and back cannot avoid). The times a thread of the
-// process went to sleep per event one at a time count the hops, which the noise of a shared
-// machine leaves alone.
+// thread, which an event from another thread and back cannot avoid). The photo wall's chains are
+// also run on a bare pool, the floor of the hand-offs that running them in parallel takes. The
+// times a thread of the process went to sleep per event one at a time count the hops, which the
+// noise of a shared machine leaves alone.
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 
+#include "bench/events/bare_chains.h"
 #include "bench/round_trip.h"
 #include "runtime/composition.h"
 #include "runtime/startup.h"
@@ -73,7 +75,8 @@ double roundTripUs()
 	return best;
 }
 
-void measure(const char *name, const Graph &graph, int events, double roundTrip, double targetTrips, double targetRate)
+// Returns the microseconds per event one at a time.
+double measure(const char *name, const Graph &graph, int events, double roundTrip, double targetTrips, double targetRate)
 {
 	setGraph(graph);
 	setWalkEvents(0);
@@ -115,6 +118,24 @@ void measure(const char *name, const Graph &graph, int events, double roundTrip,
 		   oneAtATime * 1e6, floor * 1e6, (oneAtATime - floor) * 1e6 / chains, oneAtATime * 1e6 / roundTrip, sleeps);
 	if (targetTrips > 0)
 		printf("%-38s %14s %13.0f+ %14s %14s %14s %9.2fx-\n", "  target", "", targetRate, "", "", "", targetTrips);
+	return oneAtATime * 1e6;
+}
+
+// The first trigger's chains on a bare pool as large as its share, one event at a time, beside
+// the runtime's figure for them.
+void measureBareChains(const Graph &graph, int events, double roundTrip, double runtimeUs)
+{
+	const Trigger &trigger = graph.triggers[0];
+	BareChains pool(trigger.chains, trigger.maxThreads);
+	for (int i = 0; i < events / 10; ++i)
+		pool.runEvent();
+	Clock::time_point start = Clock::now();
+	for (int i = 0; i < events; ++i)
+		pool.runEvent();
+	double us = secondsSince(start) * 1e6 / events;
+	printf("%-38s %14s %14s %14.2f %14s %14s %10.2fx\n", "  floor: the same on a bare pool", "", "", us, "", "",
+		   us / roundTrip);
+	printf("%-38s %14s %14s %13.2fx\n", "  the runtime against that floor", "", "", runtimeUs / us);
 }
 
 }
@@ -131,7 +152,8 @@ int main()
 		   "scheduling", "/round trip", "/event");
 	measure("1 chain, 1 node", oneChainOfOneNode(), 5000, roundTrip, 1.5, 20000);
 	measure("13 independent chains, 13 nodes", thirteenIndependentChains(), 2000, roundTrip, 0, 0);
-	measure("13 chains of the photo wall, 24 nodes", photoWallGraph(), 2000, roundTrip, 3, 5000);
+	double wallUs = measure("13 chains of the photo wall, 24 nodes", photoWallGraph(), 2000, roundTrip, 3, 5000);
+	measureBareChains(photoWallGraph(), 2000, roundTrip, wallUs);
 	zelFiniWorkerThreadPool();
 	return 0;
 }

@@ -214,12 +214,20 @@ void Pool::workerMain()
 		std::lock_guard<std::mutex> lock(mutex);
 		--starting;
 	}
+	/* Whether the thread comes to the queue from a sleep, a watch or its start. Only then does it
+	 * pass the wake on: one coming straight from an item it ran leaves the wakes to those who
+	 * queued what it finds, who looked at the counts, so its next item never waits behind a wake
+	 * that the thread taking it over would not need. */
+	bool isComingBack = true;
 	for (;;)
 	{
 		Job job;
-		if (take(job) || spinFor(job))
+		bool isTaken = take(job);
+		if (isTaken || spinFor(job))
 		{
-			passWakeOn();
+			if (isComingBack || !isTaken)
+				passWakeOn();
+			isComingBack = false;
 			for (;;)
 			{
 				{
@@ -233,6 +241,7 @@ void Pool::workerMain()
 			}
 			continue;
 		}
+		isComingBack = true;
 		std::unique_lock<std::mutex> lock(mutex);
 		++idle;
 		auto sleptAt = std::chrono::steady_clock::now();

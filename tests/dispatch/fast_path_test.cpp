@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -247,6 +248,70 @@ TEST(Watching, WaitersWokenAroundTheirWatchWindowAllWake)
 	ZelQueue_sync(serial, [] {});
 	ZelGroup_release(group);
 	ZelQueue_release(serial);
+}
+
+/* Items that a pool item queues must all get threads of their own while it still runs, or once it
+ * has gone on to take one of them itself: the wakes that bring those threads pass from woken thread
+ * to woken thread, and a thread coming straight from an item passes none on. Each queued item
+ * holds its thread until all have started (waiting outside the library, so the pool sees a busy
+ * thread), so a lost wake leaves one queued behind a sleeping thread and the round never ends. */
+struct Fan
+{
+	int width;
+	std::atomic<int> started{0};
+	std::atomic<bool> allStarted{false};
+	Countdown ended;
+	bool isQueuerLingering = false;
+	std::atomic<int> allStartedFailures{0};
+};
+
+bool allStartedSoon(Fan &fan)
+{
+	for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3); fan.started < fan.width;)
+		if (std::chrono::steady_clock::now() > until)
+			return false;
+		else
+			std::this_thread::sleep_for(std::chrono::microseconds(20));
+	return true;
+}
+
+void holdUntilAllStarted(void *context)
+{
+	Fan &fan = *static_cast<Fan *>(context);
+	++fan.started;
+	if (!allStartedSoon(fan))
+		fan.allStartedFailures.fetch_add(1);
+	fan.ended.arrive();
+}
+
+void queueFan(void *context)
+{
+	Fan &fan = *static_cast<Fan *>(context);
+	for (int i = 0; i < fan.width; ++i)
+		ZelQueue_async(ZelQueue_getGlobal(ZelQueuePriority_Default), &fan, holdUntilAllStarted);
+	if (fan.isQueuerLingering && !allStartedSoon(fan))
+		fan.allStartedFailures.fetch_add(1);
+	fan.ended.arrive();
+}
+
+TEST(Wakes, ItemsQueuedByAPoolItemAllGetThreadsWhileItRunsOrAfterItReturns)
+{
+	/* More than the pool may run at once would wait for the pool's watch to add threads. */
+	const int width = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 5u)) - 1;
+	for (int round = 0; round < WatchRounds; ++round)
+		for (std::chrono::microseconds gap : watchGaps)
+			for (bool isQueuerLingering : {false, true})
+			{
+				std::this_thread::sleep_for(gap);
+				Fan fan;
+				fan.width = width;
+				fan.isQueuerLingering = isQueuerLingering;
+				fan.ended.left = width + 1;
+				ZelQueue_async(ZelQueue_getGlobal(ZelQueuePriority_Default), &fan, queueFan);
+				ASSERT_TRUE(fan.ended.done.wait(msFromNow(10000)));
+				ASSERT_EQ(fan.allStartedFailures.load(), 0)
+					<< "gap " << gap.count() << " us, " << (isQueuerLingering ? "queuer still running" : "queuer returned");
+			}
 }
 
 /* A deadline inside the watch window ends the wait at the deadline, and takes nothing. */

@@ -214,10 +214,9 @@ void Pool::workerMain()
 		std::lock_guard<std::mutex> lock(mutex);
 		--starting;
 	}
-	/* Whether the thread comes to the queue from a sleep, a watch or its start. Only then does it
-	 * pass the wake on: one coming straight from an item it ran leaves the wakes to those who
-	 * queued what it finds, who looked at the counts, so its next item never waits behind a wake
-	 * that the thread taking it over would not need. */
+	/* Whether the thread comes to the queue from a sleep, a watch or its start: only then does it
+	 * pass the wake on. One coming straight from an item it ran passes none: whoever queued what
+	 * it finds looked at the counts then, and the wake call would only hold up the item it takes. */
 	bool isComingBack = true;
 	for (;;)
 	{

@@ -254,12 +254,11 @@ TEST(Watching, WaitersWokenAroundTheirWatchWindowAllWake)
  * has gone on to take one of them itself: the wakes that bring those threads pass from woken thread
  * to woken thread, and a thread coming straight from an item passes none on. Each queued item
  * holds its thread until all have started (waiting outside the library, so the pool sees a busy
- * thread), so a lost wake leaves one queued behind a sleeping thread and the round never ends. */
+ * thread), so a lost wake leaves one queued while a thread sleeps, and the round fails. */
 struct Fan
 {
 	int width;
 	std::atomic<int> started{0};
-	std::atomic<bool> allStarted{false};
 	Countdown ended;
 	bool isQueuerLingering = false;
 	std::atomic<int> allStartedFailures{0};

@@ -413,8 +413,8 @@ struct Grant
 };
 
 // Runs on threadPoolSync. A chain worker claims from its share once each upstream chain has
-// started; `mayRunHere` as for a Grant.
-bool tryClaimForChain(const Worker &worker, const RunningChain *here, bool &mayRunHere)
+// started, and is then done with its upstream array; `mayRunHere` as for a Grant.
+bool tryClaimForChain(Worker &worker, const RunningChain *here, bool &mayRunHere)
 {
 	ThreadPool &share = shareOf(worker);
 	int32_t threadsClaimed;
@@ -422,6 +422,8 @@ bool tryClaimForChain(const Worker &worker, const RunningChain *here, bool &mayR
 		!share.tryClaimThreads(worker.minThreadsNeeded, worker.maxThreadsNeeded, worker.chainIndex, threadsClaimed))
 		return false;
 	mayRunHere = haveUpstreamChainsEndedHere(share, worker, here);
+	free(worker.upstreamChainIndices);
+	worker.upstreamChainIndices = nullptr;
 	return true;
 }
 
@@ -456,8 +458,6 @@ void claimThreads(const Snapshot &triggers, const Snapshot &others, const Runnin
 		if (!tryClaimForChain(worker, here, mayRunHere))
 			return true;
 		granted.push_back({node, mayRunHere});
-		free(worker.upstreamChainIndices);
-		worker.upstreamChainIndices = nullptr;
 		return true;
 	});
 	std::sort(granted.begin(), granted.end(),
@@ -480,8 +480,6 @@ bool claimAlone(Worker &worker)
 	runOn(threadPoolSync, [&] { isGranted = tryClaimForChain(worker, here, mayRunHere); });
 	if (!isGranted)
 		return false;
-	free(worker.upstreamChainIndices);
-	worker.upstreamChainIndices = nullptr;
 	start(worker, mayRunHere);
 	return true;
 }

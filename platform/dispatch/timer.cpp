@@ -107,8 +107,8 @@ struct Timer final : Scheduled, std::enable_shared_from_this<Timer>
 		fire(true, now);
 	}
 
-	/* On the timer's queue (or, for a quick one on a global queue, on the scheduler thread). */
-	/* `start`: a time read just before, which the handler's run is measured from. */
+	/* On the timer's queue (or, for a quick one on a global queue, on the scheduler thread);
+	 * `start` is a time read just before, which the handler's run is measured from. */
 	void fire(bool isOnSchedulerThread, ZelDispatchTime start)
 	{
 		Handler handler;

@@ -13,6 +13,7 @@
 #include "type/type.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -111,14 +112,16 @@ struct MemoryCloser
 using MemoryStream = std::unique_ptr<FIMEMORY, MemoryCloser>;
 
 // Formats whose FreeImage decoder is not safe on outside bytes: its X bitmap reader loops for
-// good on data that ends early, or begins on the line of its opening brace.
+// good on data that ends early, or begins on the line of its opening brace; its PICT reader copies
+// past the ends of its buffers and out of freed ones on malformed drawing operations.
 bool isKeptFromDecoding(FREE_IMAGE_FORMAT format)
 {
-	return format == FIF_XBM;
+	return format == FIF_XBM || format == FIF_PICT;
 }
 
 unsigned littleEndian16(const uint8_t *bytes) { return bytes[0] | bytes[1] << 8; }
 uint32_t littleEndian32(const uint8_t *bytes) { return littleEndian16(bytes) | uint32_t(littleEndian16(bytes + 2)) << 16; }
+uint32_t bigEndian32(const uint8_t *bytes) { return uint32_t(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3]; }
 
 // The size a file names, read here for formats whose FreeImage decoder cannot read it alone (or
 // is not safe on a header that does not hold together); false for such a header.
@@ -173,6 +176,84 @@ bool readTgaHeader(const uint8_t *bytes, size_t length, Header &header)
 	return true;
 }
 
+// A portable bit, grey or pix map: its magic number, then width and height, read as FreeImage
+// reads them (before a number a comment runs to a line feed and anything else is passed over; the
+// character after a number goes with it), but a number too long for an int refused: FreeImage
+// reads it as it wraps, into a bitmap smaller than the rows it then writes.
+bool readPnmHeader(const uint8_t *bytes, size_t length, Header &header)
+{
+	size_t at = 2;
+	auto readNumber = [&](unsigned &number) {
+		while (at < length && !isdigit(bytes[at]))
+			if (bytes[at++] == '#')
+				while (at < length && bytes[at] != '\n')
+					++at;
+		if (at >= length)
+			return false;
+		uint64_t value = 0;
+		for (; at < length && isdigit(bytes[at]); ++at)
+			if ((value = value * 10 + (bytes[at] - '0')) > INT32_MAX)
+				return false;
+		++at;
+		number = unsigned(value);
+		return true;
+	};
+	return readNumber(header.width) && readNumber(header.height);
+}
+
+// A Sun raster's colour map must lie within the file, and a 24-bit one may have none: FreeImage
+// writes its colours into a palette that bitmap does not have.
+bool readRasHeader(const uint8_t *bytes, size_t length, Header &header)
+{
+	if (length < 32)
+		return false;
+	uint32_t depth = bigEndian32(bytes + 12), mapType = bigEndian32(bytes + 24), mapLength = bigEndian32(bytes + 28);
+	if (32 + uint64_t(mapLength) > length || (depth == 24 && mapType == 1 && mapLength))
+		return false;
+	header.width = bigEndian32(bytes + 4);
+	header.height = bigEndian32(bytes + 8);
+	return true;
+}
+
+// A JPEG 2000 codestream's size: the image area of its first marker segment, past its offset.
+bool readJ2kHeader(const uint8_t *bytes, size_t length, Header &header)
+{
+	if (length < 42 || bigEndian32(bytes) != 0xff4fff51)
+		return false;
+	uint32_t right = bigEndian32(bytes + 8), bottom = bigEndian32(bytes + 12);
+	uint32_t left = bigEndian32(bytes + 16), top = bigEndian32(bytes + 20);
+	if (right <= left || bottom <= top)
+		return false;
+	header.width = right - left;
+	header.height = bottom - top;
+	return true;
+}
+
+// A JPEG 2000 file's size is its codestream's, in the first top-level box that holds one; a box of
+// length 0 runs to the end of the file, one of length 1 has its length in the next 8 bytes.
+bool readJp2Header(const uint8_t *bytes, size_t length, Header &header)
+{
+	for (size_t at = 0; at + 8 <= length;)
+	{
+		uint64_t boxLength = bigEndian32(bytes + at), headerLength = 8;
+		if (boxLength == 1)
+		{
+			if (at + 16 > length)
+				return false;
+			boxLength = uint64_t(bigEndian32(bytes + at + 8)) << 32 | bigEndian32(bytes + at + 12);
+			headerLength = 16;
+		}
+		else if (boxLength == 0)
+			boxLength = length - at;
+		if (boxLength < headerLength || boxLength > length - at)
+			return false;
+		if (bigEndian32(bytes + at + 4) == 0x6a703263) // "jp2c"
+			return readJ2kHeader(bytes + at + headerLength, boxLength - headerLength, header);
+		at += boxLength;
+	}
+	return false;
+}
+
 bool readTiffHeader(const uint8_t *bytes, size_t length, Header &header)
 {
 	return zel::readTiffSize(bytes, length, &header.width, &header.height);
@@ -187,32 +268,44 @@ const struct
 	{FIF_DDS, readDdsHeader},
 	{FIF_TARGA, readTgaHeader},
 	{FIF_TIFF, readTiffHeader},
+	{FIF_RAS, readRasHeader},
+	{FIF_J2K, readJ2kHeader},
+	{FIF_JP2, readJp2Header},
+	{FIF_PBM, readPnmHeader},
+	{FIF_PBMRAW, readPnmHeader},
+	{FIF_PGM, readPnmHeader},
+	{FIF_PGMRAW, readPnmHeader},
+	{FIF_PPM, readPnmHeader},
+	{FIF_PPMRAW, readPnmHeader},
 };
 
-// False, logged, for a header that does not hold together or a size over maximumSide. A size that
-// cannot be read without decoding the pixels passes (the upload refuses what GL cannot take).
+// False for a header that does not hold together. A size that cannot be read without decoding the
+// pixels stays 0.
+bool readHeader(FREE_IMAGE_FORMAT format, FIMEMORY *stream, const void *bytes, uint32_t length, Header &header)
+{
+	for (const auto &reader : headerReaders)
+		if (reader.format == format)
+			return reader.read(static_cast<const uint8_t *>(bytes), length, header);
+	if (!FreeImage_FIFSupportsNoPixels(format))
+		return true;
+	FIBITMAP *sizeOnly = FreeImage_LoadFromMemory(format, stream, FIF_LOAD_NOPIXELS);
+	FreeImage_SeekMemory(stream, 0, SEEK_SET);
+	header.width = FreeImage_GetWidth(sizeOnly);
+	header.height = FreeImage_GetHeight(sizeOnly);
+	FreeImage_Unload(sizeOnly);
+	return true;
+}
+
+// False, logged, for a header that does not hold together or a size over maximumSide. A size unknown
+// before decoding passes (the upload refuses what GL cannot take).
 bool headerFits(FREE_IMAGE_FORMAT format, FIMEMORY *stream, const void *bytes, uint32_t length, const char *name,
 				unsigned maximumSide)
 {
 	Header header;
-	bool read = false;
-	for (const auto &reader : headerReaders)
-		if (reader.format == format)
-		{
-			if (!reader.read(static_cast<const uint8_t *>(bytes), length, header))
-			{
-				ZEL_LOG("Error: '%s': Failed to read image.", name);
-				return false;
-			}
-			read = true;
-		}
-	if (!read && FreeImage_FIFSupportsNoPixels(format))
+	if (!readHeader(format, stream, bytes, length, header))
 	{
-		FIBITMAP *sizeOnly = FreeImage_LoadFromMemory(format, stream, FIF_LOAD_NOPIXELS);
-		FreeImage_SeekMemory(stream, 0, SEEK_SET);
-		header.width = FreeImage_GetWidth(sizeOnly);
-		header.height = FreeImage_GetHeight(sizeOnly);
-		FreeImage_Unload(sizeOnly);
+		ZEL_LOG("Error: '%s': Failed to read image.", name);
+		return false;
 	}
 	if (header.width <= maximumSide && header.height <= maximumSide)
 		return true;

@@ -105,6 +105,9 @@ protected:
 		// FreeImage's reader of X bitmaps never returns from this one.
 		zelkit::writeFile(root_->file("icon.xbm"),
 						  "#define icon_width 5\n#define icon_height 3\nstatic char icon_bits[] = { 0x00, 0x03 };\n");
+		// Its reader copies past its buffers on malformed drawing: a picture of 3x5 and its version.
+		zelkit::writeFile(root_->file("drawing.pict"),
+						  std::string(512, '\0') + std::string("\x02\0\0\0\0\0\0\x03\0\x05\0\x11\x02\xff\x0c\0", 16));
 		server_ = new zelkit::HttpsServer(root_->path());
 	}
 	static void TearDownTestSuite()
@@ -223,6 +226,7 @@ TEST_F(ImageGet, RefusesWhatIsNoImageWithItsMessage)
 		{"truncated.png", "Failed to read image."},
 		{"header-only.png", "Failed to read image."},
 		{"icon.xbm", "This image type doesn't support reading."},
+		{"drawing.pict", "This image type doesn't support reading."},
 	};
 	for (const Case &c : cases)
 	{
@@ -332,6 +336,101 @@ TEST_F(ImageGet, GivesNullForAnUploadGlRefuses)
 	EXPECT_EQ(0u, decoded.glFormat);
 	gltest::ExpectGlErrors expected;
 	logOf([&] { EXPECT_FALSE(zel::uploadImage(decoded, malloc(16))); });
+}
+
+// A Sun raster's header of 32 bytes: the magic number, then width, height, depth, data length,
+// type, colour map type and colour map length, all big endian.
+std::string rasterHeader(uint32_t width, uint32_t height, uint32_t depth, uint32_t mapLength)
+{
+	std::string header;
+	for (uint32_t field : {0x59a66a95u, width, height, depth, 0u, 1u, mapLength ? 1u : 0u, mapLength})
+		for (int shift = 24; shift >= 0; shift -= 8)
+			header += char(field >> shift);
+	return header;
+}
+
+// FreeImage's own encoding of a black bitmap of the test's size.
+std::string encoded(FREE_IMAGE_FORMAT format)
+{
+	FIBITMAP *dib = FreeImage_Allocate(width, height, 24);
+	FIMEMORY *memory = FreeImage_OpenMemory();
+	EXPECT_TRUE(FreeImage_SaveToMemory(format, dib, memory));
+	BYTE *data = nullptr;
+	DWORD size = 0;
+	FreeImage_AcquireMemory(memory, &data, &size);
+	std::string bytes(reinterpret_cast<char *>(data), size);
+	FreeImage_CloseMemory(memory);
+	FreeImage_Unload(dib);
+	return bytes;
+}
+
+// The bytes with a big-endian 32-bit field at offset replaced.
+std::string with(std::string bytes, size_t offset, uint32_t field)
+{
+	for (int i = 0; i < 4; ++i)
+		bytes.at(offset + i) = char(field >> (24 - 8 * i));
+	return bytes;
+}
+
+// Portable maps, Sun rasters and JPEG 2000 files have their size read before FreeImage decodes them:
+// it reads a map's number too long for an int as it wraps, into a bitmap smaller than the rows it
+// writes (AddressSanitizer sees that), and allocates a raster's or a codestream's size, and a
+// raster's colour map, as the header says.
+TEST_F(ImageGet, ReadsTheSizeOfMapsRastersAndJpeg2000FilesBeforeDecoding)
+{
+	const std::string j2k = encoded(FIF_J2K), jp2 = encoded(FIF_JP2);
+	const size_t codestream = jp2.find("jp2c") + 4; // the box FreeImage writes runs to the end
+	ASSERT_NE(std::string::npos, codestream - 4);
+	struct Case
+	{
+		std::string bytes;
+		unsigned width, height; // 0: refused with the message
+		const char *message;
+	} cases[] = {
+		{"P1\n# a comment\n5 3\n1 0 1 0 1\n0 1 0 1 0\n1 1 1 1 1\n", 5, 3},
+		{"P4\n# one\n# two\n10\t2\n\xff\xc0\x81\x40", 10, 2},
+		{"P2 3 2 15 0 5 15 1 2 3\n", 3, 2},
+		{"P5\n2 2\n255\n\x10\x20\x30\x40", 2, 2},
+		{"P6\n1 1\n255\n\x64\xc2\xde", 1, 1},
+		{"P4\n" + std::string(66, '9') + "1 55\n\xa0$", 0, 0, "Failed to read image."},
+		{"P4\n4294967297 1\n\xa0", 0, 0, "Failed to read image."},
+		{"P5\n2 2147483648\n255\n", 0, 0, "Failed to read image."},
+		{"P6\n2", 0, 0, "Failed to read image."},
+		{"P6\n2 x\n", 0, 0, "Failed to read image."},
+		// As FreeImage reads them: a comment ends at a line feed alone, a '#' just after a number is
+		// none, and what is neither digit nor comment is passed over.
+		{"P1\n# \r3 2\n9999 2\n", 0, 0, "The image is larger than GL allows (9999x2, at most 2048 a side)."},
+		{"P1#\n9#M99999\n#\n2 1", 0, 0, "The image is larger than GL allows (9x99999, at most 2048 a side)."},
+		{"P1 x5,3;1 0 1 0 1 0 1 0 1 0 1 1 1 1 1\n", 5, 3},
+		{"P5\n3000 1\n255\n", 0, 0, "The image is larger than GL allows (3000x1, at most 2048 a side)."},
+		{rasterHeader(2, 2, 24, 0) + std::string(12, '\x40'), 2, 2},
+		{rasterHeader(2, 2, 8, 6) + std::string("\0\xff\0\xff\0\xff", 6) + std::string(4, '\x01'), 2, 2},
+		{rasterHeader(0xffffffff, 3, 24, 0) + std::string(12, '\x40'), 0, 0, "The image is larger than GL allows"},
+		{rasterHeader(255, 0x07000003, 24, 0) + std::string(12, '\x40'), 0, 0, "The image is larger than GL allows"},
+		{rasterHeader(2, 2, 8, 0xfffffff0) + std::string(12, '\x40'), 0, 0, "Failed to read image."},
+		{rasterHeader(2, 2, 24, 6) + std::string(18, '\x40'), 0, 0, "Failed to read image."},
+		{rasterHeader(2, 2, 24, 0).substr(0, 31), 0, 0, "Failed to read image."},
+		{j2k, 64, 48},
+		{with(j2k, 8, 0x100000), 0, 0, "The image is larger than GL allows (1048576x48, at most 2048 a side)."},
+		{with(j2k, 16, 64), 0, 0, "Failed to read image."},
+		{j2k.substr(0, 41), 0, 0, "Failed to read image."},
+		{jp2, 64, 48},
+		{with(jp2, codestream + 12, 0x30000), 0, 0, "The image is larger than GL allows (64x196608, at most 2048 a side)."},
+		{with(jp2, codestream - 4, 0x6a703278), 0, 0, "Failed to read image."},
+		{with(jp2, 12, 0xffff), 0, 0, "Failed to read image."}, // the file type box past the end
+	};
+	for (const Case &c : cases)
+	{
+		zel::DecodedImage decoded;
+		std::string log = logOf([&] { decoded = zel::decodeImage(c.bytes.data(), c.bytes.size(), "map", 2048); });
+		EXPECT_EQ(c.width, FreeImage_GetWidth(decoded.bitmap)) << c.bytes << log;
+		EXPECT_EQ(c.height, FreeImage_GetHeight(decoded.bitmap)) << c.bytes << log;
+		if (c.message)
+		{
+			EXPECT_NE(std::string::npos, log.find(std::string("Error: 'map': ") + c.message)) << log;
+		}
+		FreeImage_Unload(decoded.bitmap);
+	}
 }
 
 TEST_F(ImageGet, LogsFreeImagesMessagesWithTheFormat)

@@ -84,7 +84,9 @@ TEST_F(Events, TheProcessNeverHoldsMoreThanSixtyTokens)
 	expectAllTokensReturned();
 }
 
-TEST_F(Events, DownstreamChainsNeverStartBeforeTheirUpstreamChains)
+// The pool starts a chain once its upstream chains have threads; a thread given to an upstream
+// chain may still begin after the downstream chain's, which then waits for it in its groups.
+TEST_F(Events, DownstreamChainsRunTheirNodesOnlyAfterTheirUpstreamChainsHaveFinished)
 {
 	setNodeDuration(100us);
 	setTracing(true);
@@ -94,14 +96,14 @@ TEST_F(Events, DownstreamChainsNeverStartBeforeTheirUpstreamChains)
 	setTracing(false);
 
 	// Positions in the trace, per event and chain.
-	std::map<std::pair<uint64_t, int>, size_t> started, nodesStarted, finished;
+	std::map<std::pair<uint64_t, int>, size_t> nodesStarted, finished;
 	std::map<uint64_t, int> triggerOf;
 	for (size_t i = 0; i < trace.size(); ++i)
 	{
 		const TraceEntry &entry = trace[i];
 		auto key = std::make_pair(entry.eventId, entry.chain);
 		if (entry.step == Step::ChainStarted)
-			started[key] = i, triggerOf[entry.eventId] = entry.trigger;
+			triggerOf[entry.eventId] = entry.trigger;
 		else if (entry.step == Step::ChainNodesStarted)
 			nodesStarted[key] = i;
 		else if (entry.step == Step::ChainFinished)
@@ -118,7 +120,6 @@ TEST_F(Events, DownstreamChainsNeverStartBeforeTheirUpstreamChains)
 			for (uint64_t upstream : chains[chain].upstream)
 			{
 				auto upstreamKey = std::make_pair(eventId, static_cast<int>(upstream));
-				EXPECT_GT(started[key], started[upstreamKey]) << "chain " << chain << " upstream " << upstream;
 				EXPECT_GT(nodesStarted[key], finished[upstreamKey]) << "chain " << chain << " upstream " << upstream;
 			}
 		}

@@ -53,6 +53,8 @@ public:
 	int originalWidth() const { return originalWidth_; }
 	int originalHeight() const { return originalHeight_; }
 	int frameCount() const { return frameCount_; }
+	/* Whether the writer takes another frame now: one that reaches it while it is behind is dropped. */
+	bool isReadyForMoreFrames() const { return ZelMovieWriter_isReadyForMoreMediaData(writer_); }
 
 private:
 	ZelWindowRecorder(int width, int height, Clock clock);

@@ -66,9 +66,13 @@ protected:
 	{
 		return surface(width, height, [colour](int, int) { return colour; });
 	}
-	/* Saves a frame that reaches the writer at `seconds`, and waits for both stages. */
+	/* Saves a frame that reaches the writer at `seconds`, and waits for both stages. The encoder is
+	 * let catch up first: on a busy machine it may still hold the frames before, and drop this one. */
 	void save(ZelIoSurface surface, double seconds)
 	{
+		for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+			 !recorder->isReadyForMoreFrames() && std::chrono::steady_clock::now() < until;)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		now = seconds;
 		recorder->saveImage(surface);
 		ZelQueue_sync(recorder->queue(), [] {});
